@@ -1,0 +1,134 @@
+#include "platform/sys/pipes.h"
+
+#include "platform/sys/clock.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::pipes {
+
+bool make_fifo(const std::string& path, unsigned mode) {
+  if (::mkfifo(path.c_str(), static_cast<mode_t>(mode)) != 0) return false;
+  // mkfifo applies the umask; the far side runs as another user on the device, so set it exactly.
+  return ::chmod(path.c_str(), static_cast<mode_t>(mode)) == 0;
+}
+
+namespace {
+void make_nonblocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+void make_blocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+bool is_fifo_path(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+}  // namespace
+
+int open_read(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) make_nonblocking(fd);
+  return fd;
+}
+
+int open_write(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int open_read_timeout(const std::string& path, int timeout_ms) {
+  if (!is_fifo_path(path)) return open_read(path);
+  // A non-blocking open for reading succeeds at once; wait until a writer shows up.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  // A FIFO without writers polls as POLLHUP only after a writer has been seen; keep a second,
+  // dummy look at the writer count by trying a non-blocking write open ourselves is not possible,
+  // so poll for data or hang-up until the limit.
+  const std::int64_t deadline = now_ms() + timeout_ms;
+  for (;;) {
+    // Linux: a FIFO opened for reading with no writer ever reports no events; POLLIN or POLLHUP
+    // appear once a writer has opened (and possibly closed) its end.
+    struct pollfd p {fd, POLLIN, 0};
+    int left = static_cast<int>(deadline - now_ms());
+    if (left <= 0) break;
+    int r = ::poll(&p, 1, left > 20 ? 20 : left);
+    if (r > 0 && (p.revents & (POLLIN | POLLHUP))) return fd;
+    if (r < 0 && errno != EINTR) break;
+  }
+  ::close(fd);
+  return -1;
+}
+
+int open_write_timeout(const std::string& path, int timeout_ms) {
+  if (!is_fifo_path(path)) return open_write(path);
+  const std::int64_t deadline = now_ms() + timeout_ms;
+  for (;;) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      make_blocking(fd);
+      return fd;
+    }
+    if (errno != ENXIO && errno != EINTR) return -1;
+    if (now_ms() >= deadline) return -1;
+    sleep_ms(5);
+  }
+}
+
+long read(int handle, std::uint8_t* buffer, std::size_t n) {
+  for (;;) {
+    ssize_t r = ::read(handle, buffer, n);
+    if (r >= 0) return static_cast<long>(r);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    return -1;
+  }
+}
+
+long read_wait(int handle, std::uint8_t* buffer, std::size_t n, int timeout_ms) {
+  struct pollfd p {handle, POLLIN, 0};
+  int r;
+  do {
+    r = ::poll(&p, 1, timeout_ms);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) return -1;
+  return read(handle, buffer, n);
+}
+
+bool write(int handle, const std::uint8_t* data, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(handle, data, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        struct pollfd p {handle, POLLOUT, 0};
+        ::poll(&p, 1, 100);
+        continue;
+      }
+      return false;
+    }
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+void close(int handle) {
+  if (handle >= 0) ::close(handle);
+}
+
+void ignore_sigpipe() { std::signal(SIGPIPE, SIG_IGN); }
+
+}  // namespace platform::pipes

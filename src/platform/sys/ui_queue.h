@@ -1,0 +1,15 @@
+#pragma once
+// Calls queued onto the UI thread: any thread posts, the frame loop drains them in order.
+#include <functional>
+
+namespace platform {
+
+// Queues `fn` to run on the UI thread at the next drain. Safe from any thread.
+void post_to_ui(std::function<void()> fn);
+// Runs every call queued before this drain began, in order; calls posted while draining wait for
+// the next drain. Returns how many ran. UI thread only.
+int drain_ui_queue();
+// Number of calls waiting (for tests).
+int ui_queue_size();
+
+}  // namespace platform
