@@ -1,3 +1,32 @@
+# TINDRAL_ONLY: while several people work in one tree, a half-written module elsewhere can break
+# the configure step. Pass -DTINDRAL_ONLY="platform/media;tools/pico_extractor" (fragments of folder
+# paths) to add only the folders whose path contains one of the fragments, plus src/platform/sys and
+# tests/support, which everything needs. Unset: every folder is added.
+set(TINDRAL_ONLY "" CACHE STRING "Only add module folders whose path contains one of these fragments")
+
+function(_tindral_wanted rel out)
+  if(NOT TINDRAL_ONLY)
+    set(${out} TRUE PARENT_SCOPE)
+    return()
+  endif()
+  foreach(frag ${TINDRAL_ONLY} "src/platform/sys" "tests/support")
+    string(FIND "${rel}" "${frag}" hit)
+    if(NOT hit EQUAL -1)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    # A folder on the way down to a wanted one (src/platform on the way to src/platform/media).
+    string(FIND "${frag}" "${rel}/" down)
+    string(FIND "src/${frag}" "${rel}/" down_src)
+    string(FIND "tests/${frag}" "${rel}/" down_tests)
+    if(down EQUAL 0 OR down_src EQUAL 0 OR down_tests EQUAL 0)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
 # Adds every direct child folder of DIR that has a CMakeLists.txt, in name order,
 # so that a new module only needs its own CMakeLists.txt.
 function(tindral_add_subdirs dir)
@@ -5,7 +34,11 @@ function(tindral_add_subdirs dir)
   list(SORT children)
   foreach(child ${children})
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
-      add_subdirectory(${dir}/${child})
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child})
+      _tindral_wanted("${rel}" wanted)
+      if(wanted)
+        add_subdirectory(${dir}/${child})
+      endif()
     endif()
   endforeach()
 endfunction()

@@ -54,13 +54,10 @@ int open_read_timeout(const std::string& path, int timeout_ms) {
   // A non-blocking open for reading succeeds at once; wait until a writer shows up.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
-  // A FIFO without writers polls as POLLHUP only after a writer has been seen; keep a second,
-  // dummy look at the writer count by trying a non-blocking write open ourselves is not possible,
-  // so poll for data or hang-up until the limit.
+  // On Linux a FIFO read end that has never had a writer reports no poll events; POLLIN or POLLHUP
+  // appear once a writer has opened (and perhaps already closed) its end.
   const std::int64_t deadline = now_ms() + timeout_ms;
   for (;;) {
-    // Linux: a FIFO opened for reading with no writer ever reports no events; POLLIN or POLLHUP
-    // appear once a writer has opened (and possibly closed) its end.
     struct pollfd p {fd, POLLIN, 0};
     int left = static_cast<int>(deadline - now_ms());
     if (left <= 0) break;

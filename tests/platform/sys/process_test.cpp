@@ -1,0 +1,144 @@
+#include "platform/sys/files.h"
+#include "platform/sys/process.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace proc = platform::process;
+
+TEST(ShellQuote, EveryValueArrivesUnchangedThroughARealShell) {
+  const std::string values[] = {
+      "",
+      "plain",
+      "with space",
+      "it's",
+      "'''",
+      "$(touch /tmp/tindral-pwned)",
+      "`id`",
+      "a;b && c || d",
+      "line\nbreak",
+      "tab\there",
+      "$HOME \\ \"double\"",
+      "glob * ? [a]",
+      "ünïcødé 名前 🎮",
+      "-n",
+      "--bind=/a b:/home/custom_mount",
+  };
+  for (const auto& v : values) {
+    auto r = proc::run("printf '%s' " + proc::shell_quote(v));
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 0) << v;
+    EXPECT_EQ(r.out, v);
+  }
+  EXPECT_EQ(proc::shell_quote("it's"), "'it'\\''s'");
+  EXPECT_FALSE(platform::fs::exists("/tmp/tindral-pwned"));
+}
+
+TEST(Process, RunCapturesStatusAndBothOutputs) {
+  struct Case {
+    std::string cmd;
+    int code;
+    std::string out, err;
+  } cases[] = {
+      {"echo out; echo err >&2; exit 3", 3, "out\n", "err\n"},
+      {"true", 0, "", ""},
+      {"kill -9 $$", 128 + 9, "", ""},
+      {"exit 255", 255, "", ""},
+  };
+  for (const auto& c : cases) {
+    auto r = proc::run(c.cmd);
+    EXPECT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, c.code) << c.cmd;
+    EXPECT_EQ(r.out, c.out) << c.cmd;
+    EXPECT_EQ(r.err, c.err) << c.cmd;
+  }
+}
+
+TEST(Process, LargeOutputOnBothStreamsDoesNotDeadlock) {
+  auto r = proc::run("head -c 300000 /dev/zero; head -c 300000 /dev/zero >&2");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out.size(), 300000u);
+  EXPECT_EQ(r.err.size(), 300000u);
+}
+
+TEST(Process, RunToFilesReplacesTheLogFiles) {
+  const std::string dir = testsupport::make_temp_dir("logs");
+  testsupport::write_file(dir + "/out.txt", "old old old old");
+  auto r = proc::run_to_files("echo fresh; echo bad >&2; exit 1", dir + "/out.txt", dir + "/err.txt");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(testsupport::read_file(dir + "/out.txt"), "fresh\n");
+  EXPECT_EQ(testsupport::read_file(dir + "/err.txt"), "bad\n");
+}
+
+TEST(Process, BackgroundChildIsSeenEndingAndIsReaped) {
+  auto pid = proc::start_background("sleep 0.3; exit 4");
+  ASSERT_TRUE(pid);
+  EXPECT_TRUE(proc::is_running(*pid));
+  auto status = proc::wait_for(*pid, 5000);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 4);
+  EXPECT_FALSE(proc::is_running(*pid)) << "an ended child never reads as running";
+  EXPECT_FALSE(proc::is_running(*pid));
+  EXPECT_FALSE(proc::is_running(-1));
+  EXPECT_FALSE(proc::is_running(0));
+}
+
+TEST(Process, BackgroundOutputGoesToFiles) {
+  const std::string dir = testsupport::make_temp_dir("bg");
+  proc::BackgroundOptions opt;
+  opt.out_file = dir + "/o.txt";
+  opt.err_file = dir + "/e.txt";
+  auto pid = proc::start_background("echo to-out; echo to-err >&2", opt);
+  ASSERT_TRUE(pid);
+  ASSERT_TRUE(proc::wait_for(*pid, 5000));
+  EXPECT_EQ(testsupport::read_file(dir + "/o.txt"), "to-out\n");
+  EXPECT_EQ(testsupport::read_file(dir + "/e.txt"), "to-err\n");
+}
+
+TEST(Process, GroupSignalReachesGrandchildrenOnly) {
+  const std::string dir = testsupport::make_temp_dir("group");
+  const std::string marker = dir + "/grandchild-marker";
+  proc::BackgroundOptions opt;
+  opt.new_session = true;
+  // The shell starts a grandchild whose command line we can find, then waits on it.
+  auto pid = proc::start_background("sleep 30 " + proc::shell_quote(marker) + " 2>/dev/null & wait", opt);
+  ASSERT_TRUE(pid);
+  std::vector<int> found;
+  for (int i = 0; i < 200 && found.empty(); ++i) {
+    found = proc::find_by_command_line(marker);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(found.size(), 1u) << "the grandchild is found by its command line";
+
+  // An unrelated process in another group is left alone.
+  auto other = proc::start_background("sleep 30", {});
+  ASSERT_TRUE(other);
+
+  ASSERT_TRUE(proc::signal_group(*pid, proc::sig_kill()));
+  EXPECT_TRUE(proc::wait_for(*pid, 5000).has_value());
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    gone = proc::find_by_command_line(marker).empty();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone) << "the grandchild died with its group";
+  EXPECT_TRUE(proc::is_running(*other));
+  proc::signal_pid(*other, proc::sig_kill());
+  proc::wait_for(*other, 5000);
+  EXPECT_FALSE(proc::signal_group(1, proc::sig_kill())) << "never init's group";
+  EXPECT_FALSE(proc::signal_group(0, proc::sig_kill())) << "never our own group";
+}
+
+TEST(Process, StopAndContinueAGroup) {
+  proc::BackgroundOptions opt;
+  opt.new_session = true;
+  auto pid = proc::start_background("sleep 0.5", opt);
+  ASSERT_TRUE(pid);
+  ASSERT_TRUE(proc::signal_group(*pid, proc::sig_stop()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_TRUE(proc::is_running(*pid)) << "a stopped process is still there";
+  ASSERT_TRUE(proc::signal_group(*pid, proc::sig_cont()));
+  EXPECT_TRUE(proc::wait_for(*pid, 5000).has_value());
+}
