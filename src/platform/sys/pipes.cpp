@@ -9,6 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 namespace platform::pipes {
 
 bool make_fifo(const std::string& path, unsigned mode) {
@@ -51,21 +57,33 @@ int open_write(const std::string& path) {
 
 int open_read_timeout(const std::string& path, int timeout_ms) {
   if (!is_fifo_path(path)) return open_read(path);
-  // A non-blocking open for reading succeeds at once; wait until a writer shows up.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  // On Linux a FIFO read end that has never had a writer reports no poll events; POLLIN or POLLHUP
-  // appear once a writer has opened (and perhaps already closed) its end.
-  const std::int64_t deadline = now_ms() + timeout_ms;
-  for (;;) {
-    struct pollfd p {fd, POLLIN, 0};
-    int left = static_cast<int>(deadline - now_ms());
-    if (left <= 0) break;
-    int r = ::poll(&p, 1, left > 20 ? 20 : left);
-    if (r > 0 && (p.revents & (POLLIN | POLLHUP))) return fd;
-    if (r < 0 && errno != EINTR) break;
-  }
-  ::close(fd);
+  // Linux cannot tell a non-blocking reader that a writer arrived until data flows, so the
+  // blocking open runs on a helper thread; on timeout we wake it with our own brief writer open.
+  struct State {
+    std::mutex m;
+    std::condition_variable cv;
+    int fd = -1;
+    bool done = false;
+    bool abandoned = false;
+  };
+  auto st = std::make_shared<State>();
+  std::thread([st, path] {
+    int fd = open_read(path);
+    std::lock_guard g(st->m);
+    if (st->abandoned) {
+      if (fd >= 0) ::close(fd);
+      return;
+    }
+    st->fd = fd;
+    st->done = true;
+    st->cv.notify_all();
+  }).detach();
+  std::unique_lock lock(st->m);
+  if (st->cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return st->done; })) return st->fd;
+  st->abandoned = true;
+  lock.unlock();
+  int w = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (w >= 0) ::close(w);
   return -1;
 }
 
