@@ -28,15 +28,20 @@ function(_tindral_wanted rel out)
 endfunction()
 
 # Adds every direct child folder of DIR that has a CMakeLists.txt, in name order,
-# so that a new module only needs its own CMakeLists.txt.
+# so that a new module only needs its own CMakeLists.txt. An optional second argument puts the
+# children's build folders under another root (bench/ and fuzz/ programs land in build/bench and
+# build/fuzz under their folder's own name).
 function(tindral_add_subdirs dir)
+  set(binary_root "${ARGV1}")
   file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir} ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
   list(SORT children)
   foreach(child ${children})
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
       file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child})
       _tindral_wanted("${rel}" wanted)
-      if(wanted)
+      if(wanted AND binary_root)
+        add_subdirectory(${dir}/${child} ${binary_root}/${child})
+      elseif(wanted)
         add_subdirectory(${dir}/${child})
       endif()
     endif()

@@ -170,6 +170,8 @@ void VideoLink::Shared::turn() {
       int fd = platform::pipes::open_read(vid_path);
       ok = fd >= 0;
       if (ok) {
+        // Room for a few packets, so a writer a little ahead never waits on a half-read packet.
+        platform::pipes::set_buffer_size(fd, static_cast<int>(4 * link::TOTAL_PACKET_SIZE));
         vid_pipe_id = fd;
         std::lock_guard g(lock);
         pico_started = true;

@@ -140,6 +140,16 @@ bool write(int handle, const std::uint8_t* data, std::size_t n) {
   return true;
 }
 
+int set_buffer_size(int handle, int bytes) {
+#ifdef F_SETPIPE_SZ
+  return ::fcntl(handle, F_SETPIPE_SZ, bytes);
+#else
+  (void)handle;
+  (void)bytes;
+  return -1;
+#endif
+}
+
 void close(int handle) {
   if (handle >= 0) ::close(handle);
 }

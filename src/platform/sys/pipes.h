@@ -25,6 +25,9 @@ long read_wait(int handle, std::uint8_t* buffer, std::size_t n, int timeout_ms);
 // Writes all n bytes; false on error (the reader gone: never a signal, SIGPIPE is ignored).
 bool write(int handle, const std::uint8_t* data, std::size_t n);
 void close(int handle);
+// Asks for a larger kernel buffer (Linux pipes hold 64 KiB by default, less than one video
+// packet); returns the size granted, or -1.
+int set_buffer_size(int handle, int bytes);
 
 // Ignores SIGPIPE for the whole process (the app calls it at start).
 void ignore_sigpipe();
