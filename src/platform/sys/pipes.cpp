@@ -17,6 +17,13 @@
 
 namespace platform::pipes {
 
+namespace {
+// Waits inside the platform layer run on real time, whatever clock the app's timers use.
+std::int64_t real_now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
 bool make_fifo(const std::string& path, unsigned mode) {
   if (::mkfifo(path.c_str(), static_cast<mode_t>(mode)) != 0) return false;
   // mkfifo applies the umask; the far side runs as another user on the device, so set it exactly.
@@ -89,7 +96,7 @@ int open_read_timeout(const std::string& path, int timeout_ms) {
 
 int open_write_timeout(const std::string& path, int timeout_ms) {
   if (!is_fifo_path(path)) return open_write(path);
-  const std::int64_t deadline = now_ms() + timeout_ms;
+  const std::int64_t deadline = real_now_ms() + timeout_ms;
   for (;;) {
     int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
@@ -97,7 +104,7 @@ int open_write_timeout(const std::string& path, int timeout_ms) {
       return fd;
     }
     if (errno != ENXIO && errno != EINTR) return -1;
-    if (now_ms() >= deadline) return -1;
+    if (real_now_ms() >= deadline) return -1;
     sleep_ms(5);
   }
 }

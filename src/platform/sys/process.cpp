@@ -5,6 +5,7 @@
 #include "platform/sys/paths.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
@@ -19,6 +20,13 @@
 extern char** environ;
 
 namespace platform::process {
+
+namespace {
+// Waits inside the platform layer run on real time, whatever clock the app's timers use.
+std::int64_t real_now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
 
 std::string shell_quote(std::string_view value) {
   std::string out;
@@ -203,14 +211,14 @@ bool is_running(int pid) {
 }
 
 std::optional<int> wait_for(int pid, int timeout_ms) {
-  const std::int64_t deadline = now_ms() + timeout_ms;
+  const std::int64_t deadline = real_now_ms() + timeout_ms;
   for (;;) {
     if (!is_running(pid)) {
       std::lock_guard lock(g_reaped_mutex);
       auto it = reaped().find(pid);
       return it == reaped().end() ? -1 : it->second;
     }
-    if (now_ms() >= deadline) return std::nullopt;
+    if (real_now_ms() >= deadline) return std::nullopt;
     sleep_ms(5);
   }
 }
@@ -229,6 +237,12 @@ int sig_kill() { return SIGKILL; }
 int sig_stop() { return SIGSTOP; }
 int sig_cont() { return SIGCONT; }
 int sig_term() { return SIGTERM; }
+
+int process_group_of(int pid) {
+  if (pid <= 0) return -1;
+  pid_t g = ::getpgid(pid);
+  return g < 0 ? -1 : static_cast<int>(g);
+}
 
 std::vector<int> find_by_command_line(std::string_view fragment) {
   std::vector<int> out;

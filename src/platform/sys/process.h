@@ -46,6 +46,8 @@ int sig_term();
 
 // Pids of processes whose command line contains `fragment` (from /proc), this process excluded.
 std::vector<int> find_by_command_line(std::string_view fragment);
+// The process group of a process, or -1 when it is gone.
+int process_group_of(int pid);
 // Sends a signal to one process.
 bool signal_pid(int pid, int signal_number);
 

@@ -111,6 +111,7 @@ void LoopbackHttpServer::accept_loop() {
 //   /moved    302 to /hello             /loop     302 to itself, forever
 //   /big      200 with big_body()       /cut      200 promising 5000 bytes, 100 sent, closed
 //   /hangup   closed before any answer  /stall    200 promising 1000 bytes, then silence
+//   /files/…  200 with the body "file:" and the path (query included)
 void LoopbackHttpServer::serve(int fd) {
   std::string path = read_request_path(fd);
   if (path == "/hello") {
@@ -129,6 +130,8 @@ void LoopbackHttpServer::serve(int fd) {
     // nothing: the connection just closes
   } else if (path == "/stall") {
     stall(fd);
+  } else if (path.rfind("/files/", 0) == 0) {
+    send_all(fd, response(200, "OK", "file:" + path));
   } else {
     send_all(fd, response(500, "Unknown Route", path));
   }
