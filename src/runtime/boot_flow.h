@@ -1,0 +1,82 @@
+#pragma once
+// The first screen's logic: storage access, finding or importing the user's PICO-8 zip,
+// unpacking the bootstrap package and PICO-8, placing shaders, the default bezel, the
+// sound-server template and controller mappings, then the switch to the main screen. The screen
+// itself (three panels) is a BootView; this class decides what it shows.
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace runtime {
+
+enum class BootPanel { NONE, PERMISSION, ZIP_SELECTION, PROGRESS };
+
+class BootView {
+ public:
+  virtual ~BootView() = default;
+  virtual void show_panel(BootPanel panel) = 0;             // at most one panel shows
+  virtual void set_zip_status(const std::string& text) = 0;  // the zip panel's status line
+  virtual void append_progress(const std::string& text) = 0;
+  // Opens the system's file picker for a MIME type; false when no picker is available.
+  virtual bool open_file_picker(const std::string& mime_type) = 0;
+  virtual void switch_to_main_screen() = 0;
+};
+
+class BootFlow {
+ public:
+  static constexpr const char* BOOTSTRAP_PACKAGE_VERSION = "26";
+  static constexpr const char* DONT_ASK_FILE = "dont-ask-for-storage";
+  static const std::vector<std::string>& PACKAGE_EXECUTABLES();
+  static const std::vector<std::string>& PACKAGE_LINKS();
+  static const std::vector<std::string>& REQUIRED_FILES();
+  static const std::vector<std::string>& SHADER_FILES();  // base names
+  static constexpr const char* SHADER_EXTENSION = ".glsl";
+
+  explicit BootFlow(BootView& view) : view_(view) {}
+
+  // Development builds unpack everything at every start.
+  bool debug_build = false;
+
+  void start();
+  // Once per displayed frame.
+  void frame_step();
+  // The app regained focus (after the permission request).
+  void on_focus_gained();
+  // The panels' buttons.
+  void on_grant_pressed();
+  void on_deny_pressed();
+  void on_open_picker_pressed();
+  // A file came back from the picker (or was dropped on the window).
+  void on_file_picked(const std::string& path);
+
+  bool finished() const { return finished_; }
+  static std::string pico_zip_path;
+
+  // --- the pieces, for tests and the options menu ---
+  static bool has_storage_access();
+  static bool storage_granted();
+  static std::string get_pico_zip();
+  // Validates and imports a picked zip; returns the status line it ends with.
+  std::string check_pico_zip(const std::string& path);
+  static bool is_package_intact();
+  static bool package_needs_unpacking(bool debug_build);
+  static void copy_shaders();
+  static void export_default_bezel();
+  static void select_sound_template();
+  static int load_controller_mappings();
+
+ private:
+  enum class Step { NEXT, YIELD, STOP };
+  void check_for_files();
+  void run_setup();
+  void then(std::function<Step()> step) { steps_.push_back(std::move(step)); }
+  BootView& view_;
+  std::deque<std::function<Step()>> steps_;
+  bool started_ = false;
+  bool waiting_for_permission_ = false;
+  bool finished_ = false;
+  bool unzip_needed_ = false;
+};
+
+}  // namespace runtime
