@@ -103,7 +103,7 @@ TEST(Process, GroupSignalReachesGrandchildrenOnly) {
   proc::BackgroundOptions opt;
   opt.new_session = true;
   // The shell starts a grandchild whose command line we can find, then waits on it.
-  auto pid = proc::start_background("sleep 30 " + proc::shell_quote(marker) + " 2>/dev/null & wait", opt);
+  auto pid = proc::start_background("sh -c 'sleep 30; :' " + proc::shell_quote(marker) + " & wait", opt);
   ASSERT_TRUE(pid);
   std::vector<int> found;
   for (int i = 0; i < 200 && found.empty(); ++i) {
