@@ -1,0 +1,466 @@
+#include "library/activity_log_analyzer.h"
+
+#include "library/favourites_item.h"
+#include "library/metadata_cache.h"
+#include "library/storage_paths.h"
+#include "platform/media/timestamp.h"
+#include "platform/sys/files.h"
+#include "platform/sys/log.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+namespace library {
+
+namespace {
+
+constexpr std::string_view NO_CART_FILE = "untitled.p8";
+constexpr size_t READ_CHUNK = 64 * 1024;
+
+void add_saturating(std::int64_t& total, std::int64_t n) {
+  if (n > 0 && total > std::numeric_limits<std::int64_t>::max() - n)
+    total = std::numeric_limits<std::int64_t>::max();
+  else
+    total += n;
+}
+
+// Bits set in a byte (std::popcount is a library call on baseline x86-64).
+constexpr auto BITS_SET = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (unsigned i = 0; i < 256; ++i) t[i] = static_cast<std::uint8_t>(std::popcount(i));
+  return t;
+}();
+
+// Bit i set when byte i of x (in memory order, on a little-endian machine) equals c.
+inline unsigned byte_mask(std::uint64_t x, unsigned char c) {
+  constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7FULL;
+  const std::uint64_t v = x ^ (0x0101010101010101ULL * c);
+  const std::uint64_t zero_high = ~(((v & LOW7) + LOW7) | v) & ~LOW7;
+  return static_cast<unsigned>(((zero_high >> 7) * 0x0102040810204080ULL) >> 56);
+}
+
+bool is_timestamp_line(std::string_view l) { return l.size() > 19 && l[4] == '-' && l[13] == ':'; }
+
+std::string_view base_name(std::string_view name) {
+  if (name.ends_with(".p8.png"))
+    name.remove_suffix(7);
+  else if (name.ends_with(".p8"))
+    name.remove_suffix(3);
+  size_t i = name.size();
+  while (i > 0 && name[i - 1] >= '0' && name[i - 1] <= '9') --i;
+  if (i < name.size() && i > 0 && name[i - 1] == '-') name = name.substr(0, i - 1);
+  return name;
+}
+
+void append_without_cr(std::string& to, std::string_view s) {
+  if (std::memchr(s.data(), '\r', s.size()) == nullptr) {
+    to.append(s);
+    return;
+  }
+  for (char c : s)
+    if (c != '\r') to.push_back(c);
+}
+
+// Process-wide values. Never destroyed: a worker may still read them while the program exits.
+struct Shared {
+  std::mutex mutex;
+  std::shared_ptr<const ActivityStats> data;
+  std::shared_ptr<const FileLookup> lookup = std::make_shared<const FileLookup>();
+};
+Shared& shared() {
+  static Shared* s = new Shared;
+  return *s;
+}
+
+std::shared_ptr<const FileLookup> build_lookup(const ActivityStats& stats) {
+  auto lookup = std::make_shared<FileLookup>();
+  for (const auto& [key, cart] : stats.carts)
+    for (const auto& [file, counts] : cart.sub_carts) (*lookup)[file] = key;
+  return lookup;
+}
+
+void publish(std::shared_ptr<const ActivityStats> stats, std::shared_ptr<const FileLookup> lookup) {
+  std::lock_guard lock(shared().mutex);
+  shared().data = std::move(stats);
+  if (lookup) shared().lookup = std::move(lookup);
+}
+
+// Counts as the file may hold them: integers, or reals with no fraction; anything else is 0.
+std::int64_t count_of(const nlohmann::json& obj, const char* name) {
+  auto it = obj.find(name);
+  if (it == obj.end()) return 0;
+  if (it->is_number_unsigned()) {
+    auto v = it->get<std::uint64_t>();
+    return v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0 : static_cast<std::int64_t>(v);
+  }
+  if (it->is_number_integer()) return it->get<std::int64_t>();
+  if (it->is_number_float()) {
+    double d = it->get<double>();
+    if (std::isfinite(d) && d == std::floor(d) && d >= -9.2e18 && d <= 9.2e18) return static_cast<std::int64_t>(d);
+  }
+  return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+ActivityLogScanner::ActivityLogScanner(ActivityStats& stats, std::int64_t last_analyzed_time, size_t max_line)
+    : stats_(stats), since_(last_analyzed_time), max_line_(max_line < 32 ? 32 : max_line) {}
+
+std::string_view ActivityLogScanner::without_cr(std::string_view s) {
+  if (!piece_has_cr_ || std::memchr(s.data(), '\r', s.size()) == nullptr) return s;
+  scratch_.clear();
+  append_without_cr(scratch_, s);
+  return scratch_;
+}
+
+void ActivityLogScanner::feed(std::string_view data) {
+  piece_has_cr_ = std::memchr(data.data(), '\r', data.size()) != nullptr;
+  size_t pos = 0;
+  while (pos < data.size()) {
+    const void* hit = std::memchr(data.data() + pos, '\n', data.size() - pos);
+    const size_t end = hit ? static_cast<size_t>(static_cast<const char*>(hit) - data.data()) : data.size();
+    const std::string_view piece = data.substr(pos, end - pos);
+    pos = hit ? end + 1 : data.size();
+
+    if (long_ != Long::NONE) {
+      if (long_ == Long::ACTIVITY) activity(without_cr(piece));
+      if (hit) {
+        if (long_ == Long::ACTIVITY) end_activity();
+        long_ = Long::NONE;
+      }
+    } else if (hit) {
+      if (carry_.empty()) {
+        line(without_cr(piece));
+      } else {
+        append_without_cr(carry_, piece);
+        line(carry_);
+        carry_.clear();
+      }
+    } else {
+      append_without_cr(carry_, piece);
+      if (carry_.size() > max_line_) piece_of_long_line();
+    }
+  }
+}
+
+void ActivityLogScanner::finish() {
+  if (long_ == Long::ACTIVITY) end_activity();
+  long_ = Long::NONE;
+  if (!carry_.empty()) {
+    std::string last;
+    last.swap(carry_);
+    line(last);
+  }
+}
+
+// The line has outgrown the limit before its end: decide what it is from its start and stream
+// the rest.
+void ActivityLogScanner::piece_of_long_line() {
+  if (is_timestamp_line(carry_)) {
+    timestamp_line(carry_, false);
+    long_ = Long::SKIP;
+  } else {
+    begin_activity();
+    activity(carry_);
+    long_ = Long::ACTIVITY;
+  }
+  carry_.clear();
+}
+
+void ActivityLogScanner::line(std::string_view l) {
+  if (is_timestamp_line(l)) {
+    timestamp_line(l, l.size() <= max_line_);
+  } else {
+    begin_activity();
+    activity(l);
+    end_activity();
+  }
+}
+
+void ActivityLogScanner::timestamp_line(std::string_view l, bool whole) {
+  // A stamp that is no real date counts as 0: nothing under it is counted.
+  last_line_time_ = platform::media::stamp_to_unix_seconds(l.substr(0, 19)).value_or(0);
+  in_play_run_ = false;
+  cart_ = nullptr;
+  sub_cart_ = nullptr;
+  // Already counted by an earlier analysis: nothing under it counts either, so the cart it
+  // names does not matter.
+  if (last_line_time_ <= since_ || !whole) return;
+
+  // Date, time and the rest: runs of spaces separate the fields.
+  const size_t n = l.size();
+  size_t p = 0;
+  auto skip_spaces = [&] {
+    while (p < n && l[p] == ' ') ++p;
+  };
+  auto skip_word = [&] {
+    while (p < n && l[p] != ' ') ++p;
+  };
+  skip_spaces();
+  skip_word();
+  skip_spaces();
+  skip_word();
+  skip_spaces();
+  if (p >= n) return;  // no path: no cart loaded
+
+  const std::string_view path = trim(l.substr(p));
+  size_t start = path.size();
+  while (start > 0 && path[start - 1] != '/' && path[start - 1] != '\\') --start;
+  const std::string_view file = path.substr(start);
+  if (file.empty() || file == NO_CART_FILE || !find_cart(file)) return;
+  add_saturating(cart_->launches, 1);
+  add_saturating(sub_cart_->launches, 1);
+}
+
+// Points cart_ and sub_cart_ at the entries of a logged file name, making them if needed.
+bool ActivityLogScanner::find_cart(std::string_view file) {
+  if (auto k = known_.find(file); k != known_.end()) {
+    cart_ = k->second.cart;
+    sub_cart_ = k->second.sub_cart;
+    return true;
+  }
+  const std::string_view base = base_name(file);
+  if (base.empty()) return false;
+  auto cart = stats_.carts.find(base);
+  if (cart == stats_.carts.end()) cart = stats_.carts.emplace(std::string(base), CartEntry{}).first;
+  auto sub = cart->second.sub_carts.find(file);
+  if (sub == cart->second.sub_carts.end()) sub = cart->second.sub_carts.emplace(std::string(file), PlayCounts{}).first;
+  cart_ = &cart->second;
+  sub_cart_ = &sub->second;
+  known_.emplace(std::string(file), Known{cart_, sub_cart_});
+  return true;
+}
+
+void ActivityLogScanner::begin_activity() {
+  counting_ = cart_ != nullptr;  // set only under a stamp newer than the last analysis
+  seen_text_ = false;
+  pending_space_ = false;
+  units_ = 0;
+}
+
+void ActivityLogScanner::activity(std::string_view piece) {
+  if (!counting_) return;
+  const char* s = piece.data();
+  const size_t n = piece.size();
+  size_t i = 0;
+  if (!seen_text_) {
+    // A line of white space alone changes nothing, so leading white space only counts once the
+    // line turns out to hold something else.
+    while (i < n && is_space(s[i])) {
+      pending_space_ = true;
+      ++i;
+    }
+    if (i == n) return;
+    seen_text_ = true;
+    if (pending_space_) in_play_run_ = false;
+  }
+  // "p" starts or continues a play run, "_" continues one, anything else ends it; every
+  // character inside a run is one unit. Without branches: activity characters come in no
+  // predictable order.
+  unsigned run = in_play_run_ ? 1 : 0;
+  std::int64_t units = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight characters at a time: with m the bytes that may be in a run and p the ones that
+    // start one, adding p (and the run carried in) to m carries through each stretch of m from
+    // its first p on, which marks exactly the characters inside a run.
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t x;
+      std::memcpy(&x, s + i, 8);
+      const unsigned p = byte_mask(x, 'p');
+      const unsigned m = p | byte_mask(x, '_');
+      const unsigned in_run = (((m + p + run) ^ m) | p) & m;
+      units += BITS_SET[in_run];
+      run = (in_run >> 7) & 1;
+    }
+  }
+  for (; i < n; ++i) {
+    const unsigned c = static_cast<unsigned char>(s[i]);
+    run = static_cast<unsigned>(c == 'p') | (static_cast<unsigned>(c == '_') & run);
+    units += run;
+  }
+  in_play_run_ = run != 0;
+  units_ += units;
+}
+
+void ActivityLogScanner::end_activity() {
+  if (counting_ && units_ > 0) {
+    const std::int64_t secs = units_ * ActivityLogAnalyzer::UNIT_SECONDS;
+    add_saturating(cart_->seconds, secs);
+    add_saturating(sub_cart_->seconds, secs);
+  }
+  counting_ = false;
+  units_ = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::string ActivityLogAnalyzer::_get_base_cart_name(std::string_view file_name) {
+  return std::string(base_name(file_name));
+}
+
+std::string ActivityLogAnalyzer::stats_file_path() {
+  return platform::fs::join(storage::appdata_folder(), STATS_FILE);
+}
+
+std::string ActivityLogAnalyzer::log_file_path() { return PICO8_DATA_PATH() + "/activity_log.txt"; }
+
+std::shared_ptr<const ActivityStats> ActivityLogAnalyzer::cached_data() {
+  std::lock_guard lock(shared().mutex);
+  return shared().data;
+}
+
+void ActivityLogAnalyzer::set_cached_data(std::shared_ptr<const ActivityStats> stats) {
+  publish(std::move(stats), nullptr);
+}
+
+std::shared_ptr<const FileLookup> ActivityLogAnalyzer::file_lookup() {
+  std::lock_guard lock(shared().mutex);
+  return shared().lookup;
+}
+
+void ActivityLogAnalyzer::reset_statistics() {
+  const std::string path = stats_file_path();
+  if (platform::fs::exists(path)) {
+    std::string error;
+    if (!platform::fs::remove(path, &error))
+      platform::log("ActivityLogAnalyzer: Failed to delete " + path + ": " + error);
+  }
+  set_cached_data(std::make_shared<const ActivityStats>());
+}
+
+ActivityStats ActivityLogAnalyzer::stats_from_json_text(std::string_view text) {
+  ActivityStats stats;
+  auto j = nlohmann::json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return stats;
+  stats.last_analyzed_time = count_of(j, "last_analyzed_time");
+  auto carts = j.find("carts");
+  if (carts == j.end() || !carts->is_object()) return stats;
+  for (const auto& [key, value] : carts->items()) {
+    if (!value.is_object()) continue;
+    CartEntry entry;
+    entry.launches = count_of(value, "launches");
+    entry.seconds = count_of(value, "seconds");
+    auto subs = value.find("sub_carts");
+    if (subs != value.end() && subs->is_object()) {
+      for (const auto& [file, counts] : subs->items()) {
+        if (!counts.is_object()) continue;
+        entry.sub_carts[file] = PlayCounts{count_of(counts, "launches"), count_of(counts, "seconds")};
+      }
+    }
+    stats.carts[key] = std::move(entry);
+  }
+  return stats;
+}
+
+std::string ActivityLogAnalyzer::stats_to_json_text(const ActivityStats& stats) {
+  nlohmann::json carts = nlohmann::json::object();
+  for (const auto& [key, entry] : stats.carts) {
+    nlohmann::json subs = nlohmann::json::object();
+    for (const auto& [file, counts] : entry.sub_carts)
+      subs[file] = {{"launches", counts.launches}, {"seconds", counts.seconds}};
+    carts[key] = {{"launches", entry.launches}, {"seconds", entry.seconds}, {"sub_carts", std::move(subs)}};
+  }
+  nlohmann::json j = {{"last_analyzed_time", stats.last_analyzed_time}, {"carts", std::move(carts)}};
+  // Names come from a file PICO-8 wrote: bytes that are not UTF-8 must not stop the save.
+  return j.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<std::int64_t> ActivityLogAnalyzer::_analyze_log(const std::string& path, ActivityStats& stats,
+                                                             std::int64_t last_analyzed_time) {
+  std::FILE* f = platform::fs::is_dir(path) ? nullptr : std::fopen(path.c_str(), "rb");
+  if (!f) {
+    platform::log("ActivityLogAnalyzer: Failed to open log file.");
+    return std::nullopt;
+  }
+  ActivityLogScanner scanner(stats, last_analyzed_time);
+  std::vector<char> buffer(READ_CHUNK);
+  size_t n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) scanner.feed({buffer.data(), n});
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) {
+    platform::log("ActivityLogAnalyzer: Failed to read log file.");
+    return std::nullopt;
+  }
+  scanner.finish();
+  return scanner.last_line_time();
+}
+
+void ActivityLogAnalyzer::perform_analysis(bool force_reset) {
+  platform::log("ActivityLogAnalyzer: Starting analysis...");
+
+  auto loaded = std::make_shared<ActivityStats>();
+  if (force_reset) {
+    platform::log("ActivityLogAnalyzer: FORCE RESET is ON. Ignoring saved stats.");
+  } else if (auto text = platform::fs::read_text(stats_file_path())) {
+    *loaded = stats_from_json_text(*text);
+  }
+  publish(loaded, build_lookup(*loaded));
+
+  const std::string path = log_file_path();
+  if (!platform::fs::exists(path)) {
+    platform::log("ActivityLogAnalyzer: Log file not found at: " + path);
+    return;
+  }
+  // Counted into a copy, so a log that fails half way leaves the loaded statistics in use.
+  auto stats = std::make_shared<ActivityStats>(*loaded);
+  const auto last_line_time = _analyze_log(path, *stats, loaded->last_analyzed_time);
+  if (!last_line_time) return;
+
+  if (*last_line_time > loaded->last_analyzed_time) {
+    stats->last_analyzed_time = *last_line_time;
+    std::string error;
+    // A failed save is harmless: the next start counts the same lines again.
+    if (!platform::fs::make_dirs(storage::appdata_folder(), &error) ||
+        !platform::fs::write_atomic(stats_file_path(), stats_to_json_text(*stats), &error))
+      platform::log("ActivityLogAnalyzer: Failed to save " + stats_file_path() + ": " + error);
+  }
+  // Sub-carts first counted now are found by file name right away, not only after the next start.
+  publish(stats, build_lookup(*stats));
+  platform::log("--- PICO-8 Activity Report ---");
+  MetadataCache::run_enrichment_async(stats);
+}
+
+PlayCounts ActivityLogAnalyzer::get_cart_stats(std::string_view cart_id, std::string_view filename,
+                                                std::string_view base_key) {
+  std::shared_ptr<const ActivityStats> data;
+  std::shared_ptr<const FileLookup> lookup;
+  {
+    std::lock_guard lock(shared().mutex);
+    data = shared().data;
+    lookup = shared().lookup;
+  }
+  if (!data || data->carts.empty()) return {};
+  const auto& carts = data->carts;
+
+  auto in_lookup = [&](std::string_view file) -> std::optional<std::string> {
+    auto it = lookup->find(file);
+    if (it == lookup->end()) return std::nullopt;
+    return it->second;
+  };
+  std::optional<std::string> key;
+  if (!base_key.empty() && carts.contains(base_key)) key = std::string(base_key);
+  if (!key && !filename.empty()) {
+    const size_t sep = filename.find_last_of("/\\");
+    key = in_lookup(sep == std::string_view::npos ? filename : filename.substr(sep + 1));
+  }
+  if (!key && !cart_id.empty()) key = in_lookup(std::string(cart_id) + ".p8.png");
+  if (!key && !filename.empty() && carts.contains(filename)) key = std::string(filename);
+  if (!key && !cart_id.empty() && carts.contains(cart_id)) key = std::string(cart_id);
+  if (!key) return {};
+  auto it = carts.find(*key);
+  if (it == carts.end()) return {};
+  return {it->second.launches, it->second.seconds};
+}
+
+}  // namespace library
