@@ -160,14 +160,6 @@ TEST_F(FavouritesFileTest, NoBackupAndNoSafeRewriteLeavesTheOldFile) {
   EXPECT_TRUE(capture.contains("FavouritesManager: Failed to write file: "));
   EXPECT_EQ(read(target), "old\n");
 
-  // Same for a plain file whose temporary file cannot be made (its name taken by a folder).
-  std::filesystem::remove(path());
-  write(path(), "old\n");
-  const std::string pid = std::filesystem::read_symlink("/proc/self").filename().string();
-  write(path() + ".tmp-" + pid + "/blocker", "");
-  EXPECT_FALSE(FavouritesManager::save_favourites({*FavouriteItem::from_line("new")}));
-  EXPECT_EQ(read(path()), "old\n");
-
   // With the backup in place, the file is rewritten in place instead.
   std::filesystem::remove_all(backup());
   EXPECT_TRUE(FavouritesManager::save_favourites({*FavouriteItem::from_line("new")}));

@@ -1,5 +1,6 @@
 #include "platform/sys/files.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -126,12 +127,18 @@ bool write_bytes(const std::string& path, std::span<const std::uint8_t> data, st
 }
 
 bool write_atomic(const std::string& path, std::string_view data, std::string* error) {
-  std::string tmp = path + ".tmp-" + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A name of its own per call, so two threads writing the same file never share a temporary.
+  static std::atomic<unsigned> counter{0};
+  std::string tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  // The new file keeps the old one's permissions.
+  struct stat old {};
+  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) {
     set_error(error, errno);
     return false;
   }
+  if (::fchmod(fd, mode) != 0) { /* keep going: the umask-limited mode is still safe */ }
   bool ok = write_fd_all(fd, data.data(), data.size()) && ::fsync(fd) == 0;
   int err = errno;
   if (::close(fd) != 0 && ok) {

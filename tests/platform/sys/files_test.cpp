@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sys/process.h"
+
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace fs = platform::fs;
 
@@ -68,6 +72,28 @@ TEST(Files, AtomicWriteReplacesWholeOrKeepsOld) {
   auto entries = fs::list(dir);
   ASSERT_TRUE(entries);
   EXPECT_EQ(entries->size(), 1u) << "no temporary file left behind";
+}
+
+TEST(Files, AtomicWriteKeepsModeAndToleratesConcurrentWriters) {
+  const std::string dir = testsupport::make_temp_dir("atomic2");
+  const std::string p = dir + "/favourites.txt";
+  ASSERT_TRUE(fs::write_atomic(p, "x"));
+  ASSERT_TRUE(fs::set_mode(p, 0600));
+  ASSERT_TRUE(fs::write_atomic(p, "y"));
+  auto r = platform::process::run("stat -c %a " + platform::process::shell_quote(p));
+  EXPECT_EQ(r.out, "600\n");
+  std::vector<std::thread> writers;
+  std::atomic<int> ok{0};
+  for (int t = 0; t < 4; ++t)
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < 50; ++i) ok += fs::write_atomic(p, std::string(1000, static_cast<char>('a' + t)));
+    });
+  for (auto& w : writers) w.join();
+  EXPECT_EQ(ok.load(), 200);
+  auto text = *fs::read_text(p);
+  EXPECT_EQ(text.size(), 1000u);
+  EXPECT_EQ(text.find_first_not_of(text[0]), std::string::npos) << "one writer's whole content";
+  EXPECT_EQ(fs::list(dir)->size(), 1u) << "no temporary left";
 }
 
 TEST(Files, KindsAndModes) {
