@@ -1,0 +1,204 @@
+# start_pico_proot.sh: runs the console rootfs/home/pico/pico-8/pico8_64 under proot with the shim
+# preloaded, for as long as the console runs. The app starts it as
+#   cd <package dir>; LD_LIBRARY_PATH=. ./busybox ash start_pico_proot.sh <console arguments>
+# with HOME set to the package dir. The console arguments reach pico8_64 unchanged, word by word.
+#
+# Environment read:
+#   PROOT_EXTRA_BIND, PROOT_ROOT_BIND, PROOT_BBS_BIND
+#                         each unset, empty, or one option --bind=host:guest handed to proot
+#   TINDRAL_PUBLIC_FOLDER the public folder; else $XDG_DOCUMENTS_DIR/pico8; else Documents/pico8
+#                         in the home that holds the data dir (.local/share/tindral/package);
+#                         else Documents/pico8 in the user's home from /etc/passwd
+#
+# What the console sees: the host's /usr /etc /dev /proc /sys, the public folder as /home/public,
+# the public folder's data/ as its ~/.lexaloffle/pico-8, the package's tmp/ (the pipes) as
+# /opt/tindral/tmp, the package's ptmp/ as /tmp, and /opt/tindral/bin (xdg-open) first in PATH.
+#
+# When pulse.pa exists, a private sound server runs from it for as long as the console does; its
+# socket is ptmp/pulse/native (the console's /tmp/pulse/native). It never uses the desktop's own
+# sound server: its runtime, state and config folders are all under ptmp/pulse.
+
+case "$0" in
+  */*) PKG=${0%/*} ;;
+  *) PKG=. ;;
+esac
+PKG=$(cd "$PKG" && pwd -P) || exit 1
+BB="$PKG/busybox"
+ROOTFS="$PKG/rootfs"
+CONSOLE_GUEST=/home/pico/pico-8/pico8_64
+CONSOLE="$ROOTFS$CONSOLE_GUEST"
+SHIM_GUEST=/opt/tindral/lib/libtindralshim.so
+PIPES_GUEST=/opt/tindral/tmp
+PULSE_DIR="$PKG/ptmp/pulse"
+PULSE_GUEST=/tmp/pulse/native
+SOUND_PID=
+CONSOLE_PID=
+
+say() {
+  echo "start_pico_proot.sh: $*" >&2
+}
+
+public_folder() {
+  if [ -n "$TINDRAL_PUBLIC_FOLDER" ]; then
+    echo "$TINDRAL_PUBLIC_FOLDER"
+    return
+  fi
+  case "$XDG_DOCUMENTS_DIR" in
+    /*) echo "${XDG_DOCUMENTS_DIR%/}/pico8"; return ;;
+  esac
+  case "$PKG" in
+    */.local/share/tindral/package) echo "${PKG%/.local/share/tindral/package}/Documents/pico8"; return ;;
+  esac
+  user_home=$("$BB" awk -F: -v uid="$("$BB" id -u)" '$3 == uid { print $6; exit }' /etc/passwd)
+  echo "${user_home:-/tmp}/Documents/pico8"
+}
+
+# The ELF machine number of a file (62 x86-64, 183 aarch64, 40 arm, 3 x86); nothing for a file
+# that is not a little-endian ELF file.
+elf_machine() {
+  # shellcheck disable=SC2046 # one word per byte
+  set -- $("$BB" od -An -tu1 -N20 "$1" 2>/dev/null)
+  [ "$#" -eq 20 ] && [ "$1" = 127 ] && [ "$2" = 69 ] && [ "$3" = 76 ] && [ "$4" = 70 ] && [ "$6" = 1 ] || return 0
+  shift 18
+  echo $(($1 + 256 * $2))
+}
+
+host_machine() {
+  case $("$BB" uname -m) in
+    x86_64) echo 62 ;;
+    aarch64 | arm64) echo 183 ;;
+    arm*) echo 40 ;;
+    i?86) echo 3 ;;
+  esac
+}
+
+stop_sound_server() {
+  [ -n "$SOUND_PID" ] || return 0
+  kill "$SOUND_PID" 2>/dev/null
+  i=0
+  while kill -0 "$SOUND_PID" 2>/dev/null && [ "$i" -lt 20 ]; do
+    "$BB" usleep 100000
+    i=$((i + 1))
+  done
+  kill -9 "$SOUND_PID" 2>/dev/null
+  wait "$SOUND_PID" 2>/dev/null
+  SOUND_PID=
+}
+
+start_sound_server() {
+  [ -f "$PKG/pulse.pa" ] || return 0
+  "$BB" rm -rf "$PULSE_DIR"
+  "$BB" mkdir -p "$PULSE_DIR/state" "$PULSE_DIR/config" && "$BB" chmod 700 "$PULSE_DIR" || return 0
+  # No display and no session bus: the server must not find the desktop's own sound services.
+  "$BB" env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u LD_LIBRARY_PATH \
+    HOME="$PKG" XDG_RUNTIME_DIR="$PULSE_DIR" XDG_CONFIG_HOME="$PULSE_DIR/config" \
+    PULSE_RUNTIME_PATH="$PULSE_DIR" PULSE_STATE_PATH="$PULSE_DIR/state" \
+    "$PKG/pulseaudio" -n -F "$PKG/pulse.pa" --exit-idle-time=-1 --daemonize=no --system=false \
+    --use-pid-file=no --log-target=stderr </dev/null &
+  SOUND_PID=$!
+  # The native socket is the last thing pulse.pa sets up.
+  i=0
+  while [ "$i" -lt 50 ]; do
+    [ -S "$PULSE_DIR/native" ] && return 0
+    kill -0 "$SOUND_PID" 2>/dev/null || break
+    "$BB" usleep 100000
+    i=$((i + 1))
+  done
+  say "the sound server did not start, the console runs without sound"
+  stop_sound_server
+}
+
+run_console() {
+  binds="-b /usr -b /etc -b /dev -b /proc -b /sys"
+  # rootfs/bin, lib, lib64 and sbin point into usr/ as on a merged-/usr system; a host that keeps
+  # real folders there gets them bound over the links.
+  for d in /bin /sbin /lib /lib32 /lib64 /libx32; do
+    if [ -d "$d" ] && [ ! -L "$d" ]; then binds="$binds -b $d:$d!"; fi
+  done
+  sound="SDL_AUDIODRIVER=dummy"
+  [ -n "$SOUND_PID" ] && sound="SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=unix:$PULSE_GUEST"
+  [ -x "$PKG/prootlb/loader" ] && export PROOT_LOADER="$PKG/prootlb/loader"
+  export PROOT_TMP_DIR="$PKG/ptmp"
+  # LD_PRELOAD is set inside the guest, by env: set on proot it would load into proot itself.
+  # shellcheck disable=SC2086 # $binds and the env words hold no spaces
+  exec "$PKG/proot" -r "$ROOTFS" -w /home/pico $binds \
+    -b "$PKG/tmp:$PIPES_GUEST" -b "$PKG/ptmp:/tmp" \
+    -b "$PUBLIC:/home/public" -b "$PUBLIC/data:/home/pico/.lexaloffle/pico-8" \
+    ${PROOT_EXTRA_BIND:+"$PROOT_EXTRA_BIND"} ${PROOT_ROOT_BIND:+"$PROOT_ROOT_BIND"} ${PROOT_BBS_BIND:+"$PROOT_BBS_BIND"} \
+    /usr/bin/env -u LD_LIBRARY_PATH -u PROOT_EXTRA_BIND -u PROOT_ROOT_BIND -u PROOT_BBS_BIND \
+    -u PROOT_LOADER -u PROOT_TMP_DIR -u PULSE_RUNTIME_PATH -u PULSE_STATE_PATH -u DISPLAY -u WAYLAND_DISPLAY \
+    HOME=/home/pico PATH=/opt/tindral/bin:/usr/local/bin:/usr/bin:/bin XDG_RUNTIME_DIR=/tmp \
+    SDL_VIDEODRIVER=dummy $sound TINDRAL_PIPE_DIR="$PIPES_GUEST" LD_PRELOAD="$SHIM_GUEST" \
+    "$CONSOLE_GUEST" "$@"
+}
+
+running() {
+  [ -e "/proc/$1/status" ] && ! "$BB" grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null
+}
+
+# Processes whose parent is $1. Processes come and go while this runs: one that has gone is
+# skipped (busybox awk would stop at the first file it cannot open).
+children_of() {
+  for s in /proc/[0-9]*/status; do
+    pid=
+    ppid=
+    while read -r key value _; do
+      case $key in
+        Pid:) pid=$value ;;
+        PPid:) ppid=$value; break ;;
+      esac
+    done 2>/dev/null <"$s"
+    [ "$ppid" = "$1" ] && echo "$pid"
+  done
+}
+
+# proot ignores SIGTERM and leaves its guest running when killed, so the guest is asked first.
+on_signal() {
+  [ -n "$CONSOLE_PID" ] || return 0
+  guests=$(children_of "$CONSOLE_PID")
+  # shellcheck disable=SC2086
+  [ -n "$guests" ] && kill $guests 2>/dev/null
+  i=0
+  while running "$CONSOLE_PID" && [ "$i" -lt 30 ]; do
+    "$BB" usleep 100000
+    i=$((i + 1))
+  done
+  if running "$CONSOLE_PID"; then
+    guests=$(children_of "$CONSOLE_PID")
+    # shellcheck disable=SC2086
+    [ -n "$guests" ] && kill -9 $guests 2>/dev/null
+    kill -9 "$CONSOLE_PID" 2>/dev/null
+  fi
+}
+
+if [ ! -f "$CONSOLE" ] || [ ! -x "$CONSOLE" ]; then
+  say "$CONSOLE is missing or not executable"
+  exit 1
+fi
+
+machine=$(elf_machine "$CONSOLE")
+host=$(host_machine)
+if [ -n "$machine" ] && [ -n "$host" ] && [ "$machine" != "$host" ]; then
+  # ---- foreign-architecture console -----------------------------------------------------------
+  # Not supported yet. The way it will go: proot -q "qemu-<arch>-static -E LD_PRELOAD=<shim>" with
+  # a library root of that architecture and a shim built for it.
+  say "pico8_64 is built for another processor (ELF machine $machine, this system is $host): running it is not supported yet"
+  exit 1
+fi
+
+PUBLIC=$(public_folder)
+"$BB" mkdir -p "$PUBLIC/data" "$PUBLIC/logs" "$PKG/tmp" "$PKG/ptmp" "$ROOTFS/home/public" \
+  "$ROOTFS/home/pico/.lexaloffle/pico-8" "$ROOTFS$PIPES_GUEST" "$ROOTFS/tmp" || exit 1
+
+start_sound_server
+trap on_signal INT TERM HUP
+run_console "$@" &
+CONSOLE_PID=$!
+while :; do
+  wait "$CONSOLE_PID"
+  status=$?
+  kill -0 "$CONSOLE_PID" 2>/dev/null || break
+done
+CONSOLE_PID=
+stop_sound_server
+exit "$status"
