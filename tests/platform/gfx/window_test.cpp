@@ -1,0 +1,175 @@
+// The frame driver and window services on the offscreen driver; the NullRenderer's records.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "gl_test_support.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/ui_queue.h"
+
+using namespace platform;
+using namespace platform::gfx;
+using namespace platform::window;
+namespace in = platform::input;
+
+namespace {
+
+class WindowTest : public gltest::GlFixture {};
+
+TEST_F(WindowTest, FrameRunsQueueEventsFrameAndDrawInOrder) {
+  std::vector<std::string> order;
+  window_->set_event_sink([&](in::InputEvent& e) {
+    order.push_back("event " + in::describe(e));
+    return true;
+  });
+  window_->set_frame_callback([&](double) { order.push_back("frame"); });
+  window_->set_draw_callback([&](Renderer&) { order.push_back("draw"); });
+  ASSERT_TRUE(window_->step_frame());  // settles start-up events
+  order.clear();
+  platform::post_to_ui([&] { order.push_back("queued"); });
+  window_->inject(in::make_key("A", true, 0, U'a'));
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  ASSERT_TRUE(window_->step_frame());  // the sink consumed the quit
+  const std::vector<std::string> want = {"queued", "event quit", "event key A down scancode=4 mods=0 char=97", "frame",
+                                         "draw"};
+  EXPECT_EQ(order, want);
+}
+
+TEST_F(WindowTest, UnconsumedQuitEndsTheLoop) {
+  window_->set_event_sink([](in::InputEvent&) { return false; });
+  window_->inject(in::QuitEvent{});
+  EXPECT_FALSE(window_->step_frame());
+  EXPECT_TRUE(window_->quitting());
+  EXPECT_FALSE(window_->step_frame());
+  EXPECT_EQ(window_->run(), 0);  // returns at once
+}
+
+TEST_F(WindowTest, DtFollowsTheClock) {
+  ManualClock clock(5000);
+  platform::set_clock(&clock);
+  std::vector<double> dts;
+  window_->set_frame_callback([&](double dt) { dts.push_back(dt); });
+  window_->step_frame();
+  clock.advance_ms(20);
+  window_->step_frame();
+  clock.advance_ms(250);
+  window_->step_frame();
+  platform::set_clock(nullptr);
+  ASSERT_EQ(dts.size(), 3u);
+  EXPECT_EQ(dts[0], 0.0);
+  EXPECT_NEAR(dts[1], 0.020, 1e-6);
+  EXPECT_NEAR(dts[2], 0.250, 1e-6);
+}
+
+TEST_F(WindowTest, OrientationRequestsSwapTheSides) {
+  window_->set_size(200, 100);
+  ASSERT_EQ(window_->width(), 200);
+  struct Step {
+    Orientation o;
+    int w, h;
+  };
+  const Step steps[] = {
+      {Orientation::Landscape, 200, 100}, {Orientation::Portrait, 100, 200}, {Orientation::ReversePortrait, 100, 200},
+      {Orientation::Sensor, 100, 200},    {Orientation::ReverseLandscape, 200, 100},
+  };
+  for (const auto& s : steps) {
+    window_->request_orientation(s.o);
+    EXPECT_EQ(window_->width(), s.w) << int(s.o);
+    EXPECT_EQ(window_->height(), s.h) << int(s.o);
+  }
+}
+
+TEST_F(WindowTest, ResizeReachesTheSinkAndTheViewport) {
+  std::vector<in::WindowResizedEvent> sizes;
+  window_->set_event_sink([&](in::InputEvent& e) {
+    if (auto* r = in::as<in::WindowResizedEvent>(e)) sizes.push_back(*r);
+    return false;
+  });
+  int drawn_w = 0;
+  window_->set_draw_callback([&](Renderer& r) { drawn_w = r.width(); });
+  window_->set_size(80, 48);
+  window_->step_frame();
+  ASSERT_FALSE(sizes.empty());
+  EXPECT_EQ(sizes.back().width, 80);
+  EXPECT_EQ(sizes.back().height, 48);
+  EXPECT_EQ(drawn_w, 80);
+}
+
+TEST_F(WindowTest, SystemKeyboardAndPointerState) {
+  EXPECT_EQ(window_->system_keyboard_height(), 0);
+  window_->show_system_keyboard();
+  EXPECT_TRUE(window_->system_keyboard_visible());
+  window_->hide_system_keyboard();
+  EXPECT_FALSE(window_->system_keyboard_visible());
+  // Typing still works on the desktop while the keyboard is hidden.
+  EXPECT_TRUE(SDL_IsTextInputActive());
+  window_->set_system_keyboard_height(300);
+  EXPECT_EQ(window_->system_keyboard_height(), 300);
+  window_->set_pointer_shape(PointerShape::PointingHand);
+  window_->set_pointer_visible(false);
+  EXPECT_EQ(window_->pointer_shape(), PointerShape::PointingHand);
+  EXPECT_FALSE(window_->pointer_visible());
+  EXPECT_GT(window_->screen_dpi(), 0.0f);
+}
+
+TEST_F(WindowTest, OnlyOneWindowAtATime) {
+  EXPECT_EQ(AppWindow::current(), window_.get());
+  EXPECT_EQ(AppWindow::create(), nullptr);
+}
+
+TEST(NullRenderer, RecordsItemsInWindowPixelsWithClipAndProgram) {
+  NullRenderer r;
+  auto tex = Texture::create(4, 4);
+  auto prog = ShaderProgram::create("p", "void main(){}");
+  r.begin_frame(100, 50);
+  r.push_transform(Transform2D{{10, 5}, {2, 2}});
+  r.push_clip(Rect(0, 0, 10, 10));
+  r.fill_rect(Rect(1, 1, 3, 3), Color(1, 0, 0, 0.5f));
+  r.push_program(prog.get());
+  r.draw_texture(*tex, Rect(0, 0, 4, 4));
+  r.pop_program();
+  r.pop_clip();
+  r.pop_transform();
+  r.draw_nine_patch(*tex, Rect(0, 0, 4, 4), Rect(0, 0, 20, 20), Sides::all(1));
+  r.end_frame();
+  const auto& items = r.items();
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].kind, NullRenderer::Kind::FillRect);
+  EXPECT_EQ(items[0].rect, Rect(12, 7, 6, 6));
+  EXPECT_EQ(items[0].clip, Rect(10, 5, 20, 20));
+  EXPECT_EQ(items[0].color.a, 0.5f);
+  EXPECT_EQ(items[1].kind, NullRenderer::Kind::Texture);
+  EXPECT_EQ(items[1].program, prog.get());
+  EXPECT_EQ(items[1].texture, tex.get());
+  EXPECT_EQ(items[2].kind, NullRenderer::Kind::NinePatch);
+  EXPECT_EQ(items[2].clip, Rect(0, 0, 100, 50));
+  EXPECT_EQ(items[2].program, nullptr);
+  r.begin_frame(100, 50);
+  EXPECT_TRUE(r.items().empty());
+}
+
+TEST(ShaderLog, LineNumbersOfTheCommonCompilerFormats) {
+  struct Case {
+    const char* log;
+    int line;
+  };
+  const Case cases[] = {
+      {"0:4(22): error: syntax error, unexpected '*'", 4},         // Mesa
+      {"ERROR: 0:17: 'foo' : undeclared identifier", 17},         // Adreno, glslang
+      {"0(9) : error C0000: syntax error", 9},                     // NVIDIA
+      {"warning: something without a place", -1},
+  };
+  for (const auto& c : cases) {
+    auto lines = parse_shader_log(c.log);
+    ASSERT_EQ(lines.size(), 1u) << c.log;
+    EXPECT_EQ(lines[0].line, c.line) << c.log;
+  }
+  EXPECT_EQ(parse_shader_log("a\n\nb\n").size(), 2u);
+}
+
+}  // namespace
