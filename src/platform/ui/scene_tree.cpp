@@ -1,0 +1,762 @@
+#include "platform/ui/scene_tree.h"
+
+#include <algorithm>
+
+#include "platform/sys/clock.h"
+#include "platform/sys/log.h"
+#include "platform/ui/focus_geometry.h"
+#include "platform/ui/window.h"
+
+namespace platform::ui {
+
+namespace detail {
+std::vector<std::pair<std::weak_ptr<const void>, Node*>>& orphan_free_queue();
+}
+
+namespace {
+
+// The nearest ancestor that is a control.
+Control* parent_control(const Node* n) {
+  for (Node* p = n ? n->parent() : nullptr; p; p = p->parent())
+    if (Control* c = p->as_control()) return c;
+  return nullptr;
+}
+
+bool is_self_or_ancestor(const Node* maybe_ancestor, const Node* n) {
+  return maybe_ancestor && n && (maybe_ancestor == n || maybe_ancestor->is_ancestor_of(n));
+}
+
+}  // namespace
+
+void SceneTree::WeakControlRef::set(Control* c) {
+  ptr = c;
+  life = c ? c->lifetime() : std::weak_ptr<const void>();
+}
+
+SceneTree::SceneTree() : root_(std::make_unique<Node>("root")) {
+  root_->propagate_enter(this);
+}
+
+SceneTree::~SceneTree() {
+  // Nodes leave the tree while the tree is still whole; gestures end without callbacks.
+  tearing_down_ = true;
+  root_.reset();
+}
+
+void SceneTree::set_viewport_size(Vec2 size) {
+  if (size == viewport_) return;
+  viewport_ = size;
+  layout_dirty_ = true;
+  viewport_size_changed.emit(size);
+}
+
+// --- Order ---
+
+void SceneTree::collect_order(Node* n, int layer, int z, int& seq) {
+  if (Layer* l = n->as_layer()) {
+    layer = l->layer();
+    z = 0;
+  }
+  if (Item* it = n->as_item()) {
+    if (it->has_draw_layer()) {
+      layer = it->layer_number();
+      z = it->z();
+    } else {
+      z = it->z_relative() ? z + it->z() : it->z();
+    }
+  }
+  if (n->as_item() || n->input_enabled()) order_.push_back(OrderEntry{n, n->lifetime(), layer, z, seq});
+  ++seq;
+  for (std::size_t i = 0; i < n->children_.size(); ++i) collect_order(n->children_[i].get(), layer, z, seq);
+}
+
+void SceneTree::rebuild_order() {
+  if (!order_dirty_ || iterating_ > 0) return;
+  order_dirty_ = false;
+  order_.clear();
+  int seq = 0;
+  collect_order(root_.get(), 0, 0, seq);
+  std::sort(order_.begin(), order_.end(), [](const OrderEntry& a, const OrderEntry& b) {
+    if (a.layer != b.layer) return a.layer < b.layer;
+    if (a.z != b.z) return a.z < b.z;
+    return a.seq < b.seq;
+  });
+}
+
+// --- Node bookkeeping ---
+
+void SceneTree::node_entered(Node*) {
+  order_dirty_ = true;
+  layout_dirty_ = true;
+}
+
+void SceneTree::node_exiting(Node* n) {
+  order_dirty_ = true;
+  layout_dirty_ = true;
+  if (Control* f = focus_.get(); f && is_self_or_ancestor(n, f)) {
+    focus_.set(nullptr);
+    f->on_focus_changed(false);
+    f->focus_exited.emit();
+    focus_changed.emit(nullptr);
+  }
+  if (Control* h = hovered_.get(); h && is_self_or_ancestor(n, h)) hovered_.set(nullptr);
+  cancel_captures(n);
+}
+
+void SceneTree::cancel_captures(const Node* n) {
+  if (tearing_down_) return;
+  for (std::size_t slot = 0; slot < capture_.size(); ++slot) {
+    Control* k = capture_[slot].get();
+    if (!k || (n && !is_self_or_ancestor(n, k))) continue;
+    capture_[slot].set(nullptr);
+    PointerEvent p;
+    p.kind = PointerEvent::Kind::CANCEL;
+    p.pointer = int(slot);
+    p.touch = slot > 0;
+    p.position = last_pointer_pos_;
+    InputEvent e = slot > 0 ? InputEvent(input::TouchEvent{int(slot) - 1, p.position, false, false, true})
+                            : InputEvent(input::make_mouse_button(input::MouseButton::Left, false, p.position, 0));
+    deliver_pointer(k, e, p);
+  }
+}
+
+void SceneTree::node_visibility_changed(Node* n) {
+  layout_dirty_ = true;
+  if (n->is_visible_in_tree()) return;
+  if (Control* f = focus_.get(); f && is_self_or_ancestor(n, f)) set_focus(nullptr);
+  if (Control* h = hovered_.get(); h && is_self_or_ancestor(n, h)) set_hovered(nullptr);
+  cancel_captures(n);
+}
+
+void SceneTree::queue_free(Node* n) { free_queue_.emplace_back(n->lifetime(), n); }
+
+void SceneTree::free_queued() {
+  for (int round = 0; round < 8 && !free_queue_.empty(); ++round) {
+    freeing_.swap(free_queue_);
+    for (auto& [life, node] : freeing_) {
+      if (life.expired()) continue;  // went with a freed ancestor
+      if (Node* p = node->parent()) {
+        std::unique_ptr<Node> owned = p->remove_child(node);
+        owned.reset();
+      } else if (node == root_.get()) {
+        platform::log("SceneTree: the root cannot be freed");
+      }
+    }
+    freeing_.clear();
+  }
+  auto& orphans = detail::orphan_free_queue();
+  if (!orphans.empty()) {
+    freeing_.swap(orphans);
+    for (auto& [life, node] : freeing_) {
+      if (life.expired()) continue;
+      if (Node* p = node->parent()) {
+        if (p->tree()) {
+          queue_free(node);  // it has joined a tree since: freed at that tree's pace
+        } else {
+          std::unique_ptr<Node> owned = p->remove_child(node);
+          owned.reset();
+        }
+      }
+      // A node without parent is owned by whoever holds its unique_ptr.
+    }
+    freeing_.clear();
+  }
+}
+
+// --- Frame ---
+
+void SceneTree::call_deferred(std::weak_ptr<const void> owner, std::function<void()> fn) {
+  deferred_.push_back(Deferred{std::move(owner), std::move(fn)});
+}
+
+std::shared_ptr<Timer> SceneTree::create_timer(double seconds, std::function<void()> fn,
+                                               std::weak_ptr<const void> owner) {
+  auto t = std::make_shared<Timer>(std::move(owner), seconds, std::move(fn));
+  timers_.push_back(t);
+  return t;
+}
+
+std::shared_ptr<Tween> SceneTree::create_tween(std::weak_ptr<const void> owner) {
+  auto t = std::make_shared<Tween>(std::move(owner));
+  tweens_.push_back(t);
+  return t;
+}
+
+void SceneTree::process_node(Node* n, double dt) {
+  std::weak_ptr<const void> life = n->lifetime();
+  if (n->process_enabled_ && !n->queued_free_) {
+    n->process(dt);
+    if (life.expired()) return;
+  }
+  for (std::size_t i = 0; i < n->children_.size(); ++i) {
+    process_node(n->children_[i].get(), dt);
+    if (life.expired()) return;
+  }
+}
+
+void SceneTree::step(double dt) {
+  if (dt < 0) dt = 0;
+  ++frame_;
+  time_ += dt;
+
+  // Calls queued from here on wait for the next step.
+  deferred_running_.swap(deferred_);
+  for (auto& d : deferred_running_)
+    if (!d.owner.expired() && d.fn) d.fn();
+  deferred_running_.clear();
+
+  for (std::size_t i = 0, n = timers_.size(); i < n && i < timers_.size(); ++i) {
+    std::shared_ptr<Timer> t = timers_[i];
+    t->advance(dt);
+  }
+  std::erase_if(timers_, [](const std::shared_ptr<Timer>& t) { return !t->is_pending(); });
+
+  for (std::size_t i = 0, n = tweens_.size(); i < n && i < tweens_.size(); ++i) {
+    std::shared_ptr<Tween> t = tweens_[i];
+    t->advance(dt);
+  }
+  std::erase_if(tweens_, [](const std::shared_ptr<Tween>& t) { return !t->is_running(); });
+
+  process_node(root_.get(), dt);
+  free_queued();
+  update_layout();
+  std::erase_if(listeners_, [](const Listener& l) { return l.owner.expired(); });
+}
+
+void SceneTree::step_by_clock() {
+  std::int64_t now = platform::now_us();
+  double dt = last_clock_us_ < 0 ? 0.0 : double(now - last_clock_us_) / 1e6;
+  last_clock_us_ = now;
+  step(dt);
+}
+
+// --- Layout ---
+
+void SceneTree::layout_node(Node* n, Vec2 parent_size) {
+  Vec2 inner = parent_size;
+  if (Control* c = n->as_control()) {
+    Control* pc = n->parent() ? n->parent()->as_control() : nullptr;
+    if (!(pc && pc->places_children())) c->apply_anchors(parent_size);
+    if (c->places_children() && c->is_visible()) c->layout_children();
+    inner = c->size();
+  } else if (n->as_layer()) {
+    inner = viewport_;
+  }
+  for (std::size_t i = 0; i < n->children_.size(); ++i) layout_node(n->children_[i].get(), inner);
+}
+
+void SceneTree::update_layout() {
+  if (!layout_dirty_ || laying_out_) return;
+  laying_out_ = true;
+  // Two passes: text that wraps learns its width in the first and its height in the second.
+  for (int pass = 0; pass < 2; ++pass) layout_node(root_.get(), viewport_);
+  layout_dirty_ = false;
+  laying_out_ = false;
+}
+
+// --- Drawing ---
+
+Rect SceneTree::clip_of(const Item* item) const {
+  Rect clip{0, 0, -1, -1};  // negative: no clip
+  for (const Node* n = item->parent(); n && !n->as_layer(); n = n->parent()) {
+    const Item* it = n->as_item();
+    if (!it || !it->clips_children()) continue;
+    Rect r = it->global_transform().apply(it->local_rect());
+    clip = clip.w < 0 ? r : clip.intersection(r);
+  }
+  return clip;
+}
+
+bool SceneTree::inside_clip(const Item* item, Vec2 p) const {
+  for (const Node* n = item->parent(); n && !n->as_layer(); n = n->parent()) {
+    const Item* it = n->as_item();
+    if (!it || !it->clips_children()) continue;
+    if (!it->global_transform().apply(it->local_rect()).contains(p)) return false;
+  }
+  return true;
+}
+
+void SceneTree::draw(gfx::Renderer& r) {
+  update_layout();
+  rebuild_order();
+  ++iterating_;
+  Rect current{0, 0, -1, -1};
+  bool pushed = false;
+  for (const OrderEntry& e : order_) {
+    Item* it = e.node->as_item();
+    if (!it || !it->is_visible_in_tree()) continue;
+    Color mod = it->effective_modulate();
+    if (mod.a <= 0.0f) continue;
+    Rect clip = clip_of(it);
+    if (clip.w >= 0) {
+      if (clip.empty()) continue;
+      // Skip items whose own rectangle lies wholly outside the clip (their children are
+      // entries of their own).
+      Rect own = it->local_rect();
+      if (!own.empty() && it->global_transform().apply(own).intersection(clip).empty()) continue;
+    }
+    if (!(clip == current)) {
+      if (pushed) r.pop_clip();
+      pushed = clip.w >= 0;
+      if (pushed) r.push_clip(clip);
+      current = clip;
+    }
+    Transform2D t = it->global_transform();
+    r.push_transform(t);
+    DrawContext ctx{r, mod * it->self_modulate(), std::max(std::abs(t.scale.x), std::abs(t.scale.y))};
+    it->draw(ctx);
+    r.pop_transform();
+  }
+  if (pushed) r.pop_clip();
+  draw_tooltip(r);
+  --iterating_;
+}
+
+void SceneTree::draw_tooltip(gfx::Renderer& r) {
+  Control* h = hovered_.get();
+  if (!h || h->tooltip().empty() || time_ - hover_since_ < tooltip_style_.delay) return;
+  for (const auto& c : capture_)
+    if (c.get()) return;
+  if (!tooltip_text_) tooltip_text_ = std::make_unique<gfx::CachedText>();
+  gfx::TextStyle style;
+  style.size_px = tooltip_style_.font_size;
+  style.color = tooltip_style_.text;
+  tooltip_text_->set(h->tooltip(), style);
+  Vec2 ts = tooltip_text_->size();
+  float m = tooltip_style_.margin;
+  Rect box{last_pointer_pos_.x + 16, last_pointer_pos_.y + 20, ts.x + 2 * m, ts.y + 2 * m};
+  if (viewport_.x > 0) box.x = std::clamp(box.x, 0.0f, std::max(0.0f, viewport_.x - box.w));
+  if (viewport_.y > 0 && box.y + box.h > viewport_.y) box.y = std::max(0.0f, last_pointer_pos_.y - 8 - box.h);
+  r.fill_rect(box, tooltip_style_.background);
+  r.draw_rect_outline(box, gfx::Sides::all(tooltip_style_.border_width), tooltip_style_.border);
+  r.draw_text(*tooltip_text_, {box.x + m, box.y + m}, Color::white());
+}
+
+// --- Focus ---
+
+Control* SceneTree::focus_owner() const { return focus_.get(); }
+
+void SceneTree::set_focus(Control* c) {
+  if (c && (c->tree() != this || c->focus_mode() == FocusMode::NONE || !c->is_visible_in_tree() ||
+            c->is_going_away()))
+    return;
+  Control* old = focus_.get();
+  if (old == c) return;
+  focus_.set(c);
+  if (old) {
+    old->on_focus_changed(false);
+    old->focus_exited.emit();
+  }
+  if (c && focus_.get() == c) {
+    c->on_focus_changed(true);
+    c->focus_entered.emit();
+  }
+  focus_changed.emit(focus_.get());
+}
+
+Node* SceneTree::focus_scope(const Control* c) const {
+  for (const Node* n = c; n; n = n->parent())
+    if (dynamic_cast<const Window*>(n)) return const_cast<Node*>(n);
+  if (!c) {
+    // Without a focus owner: the top-most open window, else everything.
+    std::vector<Window*> ws = windows();
+    for (auto it = ws.rbegin(); it != ws.rend(); ++it)
+      if ((*it)->is_visible() && !(*it)->is_closing()) return *it;
+  }
+  return root_.get();
+}
+
+void SceneTree::collect_focusable(Node* n, std::vector<Control*>& out) const {
+  if (!n->is_visible() || n->is_queued_for_deletion()) return;
+  if (Control* c = n->as_control(); c && c->focus_mode() == FocusMode::ALL)
+    out.push_back(c);
+  for (std::size_t i = 0; i < n->children_.size(); ++i) {
+    Node* ch = n->children_[i].get();
+    if (dynamic_cast<Window*>(ch)) continue;  // another window is another focus scope
+    collect_focusable(ch, out);
+  }
+}
+
+Control* SceneTree::focus_candidate(Side side) const {
+  Control* from = focus_.get();
+  if (!from) return nullptr;
+  if (Control* n = from->focus_neighbour(side); n && n->tree() == this && n->can_take_focus()) return n;
+  auto& cands = focus_scratch_;
+  auto& rects = rect_scratch_;
+  cands.clear();
+  rects.clear();
+  Node* scope = focus_scope(from);
+  if (!scope->is_visible_in_tree()) return nullptr;
+  collect_focusable(scope, cands);
+  std::erase(cands, from);
+  for (Control* c : cands) rects.push_back(c->global_rect());
+  int i = nearest_on_side(from->global_rect(), side, rects);
+  return i >= 0 ? cands[static_cast<std::size_t>(i)] : nullptr;
+}
+
+bool SceneTree::move_focus(Side side) {
+  if (!focus_.get()) return focus_next();
+  Control* c = focus_candidate(side);
+  if (!c) return false;
+  set_focus(c);
+  return focus_.get() == c;
+}
+
+bool SceneTree::focus_next() {
+  Control* from = focus_.get();
+  if (from) {
+    if (Control* n = from->focus_next(); n && n->tree() == this && n->can_take_focus()) {
+      set_focus(n);
+      return true;
+    }
+  }
+  focus_scratch_.clear();
+  Node* scope = focus_scope(from);
+  if (!scope->is_visible_in_tree()) return false;
+  collect_focusable(scope, focus_scratch_);
+  if (focus_scratch_.empty()) return false;
+  auto it = std::find(focus_scratch_.begin(), focus_scratch_.end(), from);
+  Control* next = it == focus_scratch_.end() || it + 1 == focus_scratch_.end() ? focus_scratch_.front() : *(it + 1);
+  if (next == from) return false;
+  set_focus(next);
+  return focus_.get() == next;
+}
+
+bool SceneTree::focus_previous() {
+  Control* from = focus_.get();
+  if (from) {
+    if (Control* n = from->focus_previous(); n && n->tree() == this && n->can_take_focus()) {
+      set_focus(n);
+      return true;
+    }
+  }
+  focus_scratch_.clear();
+  Node* scope = focus_scope(from);
+  if (!scope->is_visible_in_tree()) return false;
+  collect_focusable(scope, focus_scratch_);
+  if (focus_scratch_.empty()) return false;
+  auto it = std::find(focus_scratch_.begin(), focus_scratch_.end(), from);
+  Control* prev = it == focus_scratch_.end() || it == focus_scratch_.begin() ? focus_scratch_.back() : *(it - 1);
+  if (prev == from) return false;
+  set_focus(prev);
+  return focus_.get() == prev;
+}
+
+bool SceneTree::navigate_gamepad(const input::GamepadButtonEvent& e, std::string_view confirm,
+                                 std::string_view cancel) {
+  if (!e.pressed) return false;
+  if (e.button == "dpup") return move_focus(Side::TOP);
+  if (e.button == "dpdown") return move_focus(Side::BOTTOM);
+  if (e.button == "dpleft") return move_focus(Side::LEFT);
+  if (e.button == "dpright") return move_focus(Side::RIGHT);
+  if (e.button == confirm) {
+    if (Popup* p = top_popup(); p && p->confirm()) return true;
+    Control* f = focus_.get();
+    return f && f->activate();
+  }
+  if (e.button == cancel) return close_top_window();
+  return false;
+}
+
+// --- Input ---
+
+std::uint64_t SceneTree::add_unhandled_listener(std::weak_ptr<const void> owner, InputListener fn) {
+  std::uint64_t id = ++last_listener_id_;
+  listeners_.push_back(Listener{id, std::move(owner), std::make_shared<InputListener>(std::move(fn))});
+  return id;
+}
+
+void SceneTree::remove_unhandled_listener(std::uint64_t id) {
+  for (auto& l : listeners_)
+    if (l.id == id) l.owner.reset();
+}
+
+Control* SceneTree::control_at(Vec2 pos) {
+  update_layout();
+  rebuild_order();
+  for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+    if (it->life.expired()) continue;
+    Control* c = it->node->as_control();
+    if (!c || c->pointer_filter() == PointerFilter::IGNORE) continue;
+    if (!c->is_visible_in_tree() || c->is_going_away()) continue;
+    if (!c->hit_test(c->to_local(pos))) continue;
+    if (!inside_clip(c, pos)) continue;
+    return c;
+  }
+  return nullptr;
+}
+
+Control* SceneTree::pointer_capture(int pointer) const {
+  if (pointer < 0 || pointer >= MAX_POINTERS) return nullptr;
+  return capture_[static_cast<std::size_t>(pointer)].get();
+}
+
+void SceneTree::set_hovered(Control* c) {
+  Control* old = hovered_.get();
+  if (old == c) return;
+  hovered_.set(c);
+  hover_since_ = time_;
+  if (old) {
+    old->on_hover_changed(false);
+    old->pointer_exited.emit();
+  }
+  if (c && hovered_.get() == c) {
+    c->on_hover_changed(true);
+    c->pointer_entered.emit();
+  }
+}
+
+void SceneTree::update_hover(Vec2 pos) {
+  last_pointer_pos_ = pos;
+  set_hovered(control_at(pos));
+}
+
+bool SceneTree::deliver_pointer(Control* c, const InputEvent& e, PointerEvent p) {
+  p.local = c->to_local(p.position);
+  if (c->gui_handler_) {
+    std::weak_ptr<const void> life = c->lifetime();
+    if (c->gui_handler_(e, &p)) return true;
+    if (life.expired()) return true;
+  }
+  return c->on_pointer(p);
+}
+
+bool SceneTree::deliver_input(Control* c, const InputEvent& e) {
+  if (c->gui_handler_) {
+    std::weak_ptr<const void> life = c->lifetime();
+    if (c->gui_handler_(e, nullptr)) return true;
+    if (life.expired()) return true;
+  }
+  return c->on_input(e);
+}
+
+bool SceneTree::route_input_phase(const InputEvent& e) {
+  for (std::size_t k = order_.size(); k-- > 0;) {
+    if (k >= order_.size()) continue;
+    const OrderEntry& entry = order_[k];
+    if (entry.life.expired()) continue;
+    Node* n = entry.node;
+    if (!n->input_enabled_ || !n->is_visible_in_tree() || n->is_going_away()) continue;
+    if (n->input(e)) return true;
+  }
+  return false;
+}
+
+bool SceneTree::route_pointer(const InputEvent& e, const PointerEvent& p) {
+  const std::size_t slot = static_cast<std::size_t>(std::clamp(p.pointer, 0, MAX_POINTERS - 1));
+  if (p.pointer == 0 && !p.emulated) last_pointer_pos_ = p.position;
+
+  if (p.kind == PointerEvent::Kind::WHEEL) {
+    // Wheel steps go up the chain until a control uses them.
+    for (Control* c = control_at(p.position); c; c = parent_control(c)) {
+      if (c->pointer_filter() == PointerFilter::IGNORE) continue;
+      std::weak_ptr<const void> life = c->lifetime();
+      if (deliver_pointer(c, e, p)) return true;
+      if (life.expired()) return true;
+    }
+    return false;
+  }
+
+  if (Control* cap = capture_[slot].get(); cap && p.kind != PointerEvent::Kind::PRESS) {
+    if (p.kind == PointerEvent::Kind::MOTION) {
+      // An ancestor (a scroll area) may take over the gesture.
+      std::array<Control*, 16> chain{};
+      std::size_t count = 0;
+      for (Control* a = parent_control(cap); a && count < chain.size(); a = parent_control(a))
+        if (a->wants_pointer_intercept()) chain[count++] = a;
+      for (std::size_t k = count; k-- > 0;) {
+        Control* a = chain[k];
+        PointerEvent q = p;
+        q.local = a->to_local(p.position);
+        if (a->intercept_pointer(q)) {
+          PointerEvent cancel = p;
+          cancel.kind = PointerEvent::Kind::CANCEL;
+          std::weak_ptr<const void> alife = a->lifetime();
+          deliver_pointer(cap, e, cancel);
+          if (alife.expired()) return true;
+          capture_[slot].set(a);
+          deliver_pointer(a, e, p);
+          return true;
+        }
+      }
+    }
+    deliver_pointer(cap, e, p);
+    if (p.kind == PointerEvent::Kind::CANCEL || (p.kind == PointerEvent::Kind::RELEASE && (p.touch || p.button_mask == 0))) {
+      capture_[slot].set(nullptr);
+      if (!p.touch && !p.emulated) update_hover(p.position);
+    }
+    return true;
+  }
+
+  if (p.kind == PointerEvent::Kind::MOTION && !p.touch && !p.emulated) update_hover(p.position);
+  if (p.kind == PointerEvent::Kind::CANCEL) return false;
+
+  Control* target = control_at(p.position);
+  if (!target) return false;
+
+  if (p.kind == PointerEvent::Kind::PRESS) {
+    // Scroll areas and the like see the press first and may take it.
+    std::array<Control*, 16> chain{};
+    std::size_t count = 0;
+    for (Control* a = parent_control(target); a && count < chain.size(); a = parent_control(a))
+      if (a->wants_pointer_intercept()) chain[count++] = a;
+    for (std::size_t k = count; k-- > 0;) {
+      Control* a = chain[k];
+      PointerEvent q = p;
+      q.local = a->to_local(p.position);
+      if (a->intercept_pointer(q)) {
+        target = a;
+        break;
+      }
+    }
+  }
+
+  for (Control* c = target; c; c = parent_control(c)) {
+    if (c->pointer_filter() == PointerFilter::IGNORE) continue;
+    std::weak_ptr<const void> life = c->lifetime();
+    bool used = deliver_pointer(c, e, p);
+    if (life.expired()) return true;
+    if (used || c->pointer_filter() == PointerFilter::STOP) {
+      if (p.kind == PointerEvent::Kind::PRESS) {
+        capture_[slot].set(c);
+        if (c->focus_mode() != FocusMode::NONE && !p.emulated && c->tree() == this) set_focus(c);
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+bool SceneTree::keyboard_navigate(const InputEvent& e) {
+  if (!focus_.get()) return false;
+  if (const auto* k = input::as<input::KeyEvent>(e); k && keyboard_navigation_) {
+    const std::string& n = k->name;
+    bool nav = n == "Up" || n == "Down" || n == "Left" || n == "Right" || n == "Tab";
+    if (!nav) return false;
+    if (!k->pressed) return true;
+    if (n == "Up") move_focus(Side::TOP);
+    else if (n == "Down") move_focus(Side::BOTTOM);
+    else if (n == "Left") move_focus(Side::LEFT);
+    else if (n == "Right") move_focus(Side::RIGHT);
+    else if (k->modifiers & input::MOD_SHIFT) focus_previous();
+    else focus_next();
+    return true;
+  }
+  if (const auto* g = input::as<input::GamepadButtonEvent>(e); g && gamepad_navigation_) {
+    const std::string& b = g->button;
+    if (b != "dpup" && b != "dpdown" && b != "dpleft" && b != "dpright") return false;
+    if (g->pressed) navigate_gamepad(*g, {}, {});
+    return true;
+  }
+  return false;
+}
+
+bool SceneTree::route_focus(const InputEvent& e) {
+  for (Control* c = focus_.get(); c; c = parent_control(c)) {
+    std::weak_ptr<const void> life = c->lifetime();
+    if (deliver_input(c, e)) return true;
+    if (life.expired()) return true;
+  }
+  return keyboard_navigate(e);
+}
+
+bool SceneTree::route_unhandled(const InputEvent& e) {
+  bool used = false;
+  for (std::size_t i = 0, n = listeners_.size(); i < n && i < listeners_.size(); ++i) {
+    if (listeners_[i].owner.expired()) continue;
+    std::shared_ptr<const void> keep = listeners_[i].owner.lock();
+    std::shared_ptr<InputListener> fn = listeners_[i].fn;
+    if (fn && *fn && (*fn)(e)) {
+      used = true;
+      break;
+    }
+  }
+  return used;
+}
+
+bool SceneTree::push_event(const InputEvent& e) {
+  if (const auto* r = input::as<input::WindowResizedEvent>(e)) set_viewport_size({float(r->width), float(r->height)});
+  // Losing the app's focus ends every gesture: no button stays held down.
+  if (const auto* f = input::as<input::FocusEvent>(e); f && !f->gained) cancel_captures(nullptr);
+  update_layout();
+  rebuild_order();
+  ++iterating_;
+  bool used = route_input_phase(e);
+  if (!used) {
+    if (auto p = pointer_event_of(e))
+      used = route_pointer(e, *p);
+    else if (input::is<input::KeyEvent>(e) || input::is<input::TextInputEvent>(e) ||
+             input::is<input::GamepadButtonEvent>(e) || input::is<input::GamepadAxisEvent>(e))
+      used = route_focus(e);
+  }
+  --iterating_;
+  if (!used) used = route_unhandled(e);
+  return used;
+}
+
+// --- Windows, groups, text input ---
+
+std::vector<Window*> SceneTree::windows() const {
+  std::vector<Window*> out;
+  for (const auto& c : root_->children_)
+    if (auto* w = dynamic_cast<Window*>(c.get())) out.push_back(w);
+  return out;
+}
+
+Popup* SceneTree::top_popup() const {
+  Popup* best = nullptr;
+  int best_layer = 0, best_z = 0;
+  for (const auto& c : root_->children_) {
+    auto* p = dynamic_cast<Popup*>(c.get());
+    if (!p || p->is_closing() || !p->is_visible()) continue;
+    int layer = p->layer_number(), z = p->effective_z();
+    if (!best || layer > best_layer || (layer == best_layer && z >= best_z)) {
+      best = p;
+      best_layer = layer;
+      best_z = z;
+    }
+  }
+  return best;
+}
+
+bool SceneTree::close_top_window() {
+  if (Popup* p = top_popup()) {
+    p->close();
+    return true;
+  }
+  std::vector<Window*> ws = windows();
+  for (auto it = ws.rbegin(); it != ws.rend(); ++it) {
+    Window* w = *it;
+    if (w->is_closing() || !w->is_visible() || !w->closes_on_back()) continue;
+    w->close();
+    return true;
+  }
+  return false;
+}
+
+namespace {
+void collect_group(Node* n, std::string_view g, std::vector<Node*>& out) {
+  if (n->is_in_group(g)) out.push_back(n);
+  for (std::size_t i = 0; i < n->child_count(); ++i) collect_group(n->child(i), g, out);
+}
+Node* find_group(Node* n, std::string_view g) {
+  if (n->is_in_group(g)) return n;
+  for (std::size_t i = 0; i < n->child_count(); ++i)
+    if (Node* f = find_group(n->child(i), g)) return f;
+  return nullptr;
+}
+}  // namespace
+
+std::vector<Node*> SceneTree::nodes_in_group(std::string_view group) const {
+  std::vector<Node*> out;
+  collect_group(root_.get(), group, out);
+  return out;
+}
+
+Node* SceneTree::first_in_group(std::string_view group) const { return find_group(root_.get(), group); }
+
+void SceneTree::request_text_input(bool show, const std::string& text) {
+  if (text_input_hook_) text_input_hook_(show, text);
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,338 @@
+#include "platform/ui/selector.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/scene_tree.h"
+
+namespace platform::ui {
+
+namespace {
+const std::string kEmpty;
+constexpr float kListPad = 4;
+}  // namespace
+
+// --- List ---
+
+SelectorList::SelectorList(Selector* owner, int font_size, float row_height, float width, float max_height)
+    : Control("List"),
+      owner_life_(owner->lifetime()),
+      owner_(owner),
+      font_size_(font_size),
+      row_h_(row_height),
+      width_(width),
+      max_h_(max_height) {
+  set_pointer_filter(PointerFilter::STOP);
+  texts_.resize(owner->items_.size());
+  gfx::TextStyle st;
+  st.size_px = font_size_;
+  for (std::size_t i = 0; i < texts_.size(); ++i) {
+    texts_[i].set(owner->items_[i].text, st);
+    width_ = std::max(width_, texts_[i].size().x + 4 * kListPad + 8);
+  }
+  highlighted_ = std::max(0, owner->selected());
+}
+
+Selector* SelectorList::owner() const { return owner_life_.expired() ? nullptr : owner_; }
+
+int SelectorList::item_count() const { return int(texts_.size()); }
+
+Vec2 SelectorList::content_minimum_size() const {
+  float h = float(texts_.size()) * row_h_ + 2 * kListPad;
+  if (max_h_ > 0) h = std::min(h, max_h_);
+  return {std::ceil(width_), std::ceil(h)};
+}
+
+void SelectorList::set_highlighted(int i) {
+  if (texts_.empty()) return;
+  highlighted_ = std::clamp(i, 0, int(texts_.size()) - 1);
+  keep_in_view();
+}
+
+void SelectorList::move_highlight(int delta) { set_highlighted(highlighted_ + delta); }
+
+void SelectorList::keep_in_view() {
+  float view = size().y - 2 * kListPad;
+  float top = float(highlighted_) * row_h_;
+  if (top < scroll_) scroll_ = top;
+  if (top + row_h_ > scroll_ + view) scroll_ = top + row_h_ - view;
+  float max_scroll = std::max(0.0f, float(texts_.size()) * row_h_ - view);
+  scroll_ = std::clamp(scroll_, 0.0f, max_scroll);
+}
+
+void SelectorList::pick_highlighted() {
+  Selector* s = owner();
+  int i = highlighted_;
+  if (auto* p = dynamic_cast<Popup*>(parent())) p->close();
+  if (s && i >= 0 && i < s->item_count()) s->choose(i);
+}
+
+int SelectorList::row_at(Vec2 local) const {
+  if (!local_rect().contains(local)) return -1;
+  float y = local.y - kListPad + scroll_;
+  if (y < 0) return -1;
+  int r = int(y / row_h_);
+  return r < int(texts_.size()) ? r : -1;
+}
+
+bool SelectorList::on_pointer(const PointerEvent& p) {
+  if (p.emulated) return true;
+  float view = size().y - 2 * kListPad;
+  float max_scroll = std::max(0.0f, float(texts_.size()) * row_h_ - view);
+  switch (p.kind) {
+    case PointerEvent::Kind::WHEEL:
+      scroll_ = std::clamp(scroll_ - p.wheel.y * row_h_, 0.0f, max_scroll);
+      return true;
+    case PointerEvent::Kind::PRESS:
+      if (p.button != input::MouseButton::Left) return true;
+      press_row_ = row_at(p.local);
+      press_pointer_ = p.pointer;
+      press_pos_ = p.position;
+      press_scroll_ = scroll_;
+      dragging_ = false;
+      if (press_row_ >= 0) highlighted_ = press_row_;
+      return true;
+    case PointerEvent::Kind::MOTION:
+      if (p.pointer == press_pointer_) {
+        float dy = p.position.y - press_pos_.y;
+        if (!dragging_ && std::fabs(dy) > 8) dragging_ = true;
+        if (dragging_) scroll_ = std::clamp(press_scroll_ - dy, 0.0f, max_scroll);
+      } else if (!p.touch) {
+        if (int r = row_at(p.local); r >= 0) highlighted_ = r;
+      }
+      return true;
+    case PointerEvent::Kind::RELEASE: {
+      if (p.pointer != press_pointer_) return true;
+      press_pointer_ = -1;
+      int r = row_at(p.local);
+      if (!dragging_ && r >= 0 && r == press_row_) {
+        highlighted_ = r;
+        pick_highlighted();
+      }
+      dragging_ = false;
+      return true;
+    }
+    case PointerEvent::Kind::CANCEL:
+      press_pointer_ = -1;
+      dragging_ = false;
+      return true;
+  }
+  return true;
+}
+
+void SelectorList::draw(DrawContext& ctx) {
+  auto* popup = dynamic_cast<Popup*>(parent());
+  if (popup) popup->panel_style().draw(ctx.renderer, local_rect(), ctx.modulate);
+  Rect inner{kListPad, kListPad, size().x - 2 * kListPad, size().y - 2 * kListPad};
+  ctx.renderer.push_clip(inner);
+  Selector* s = owner();
+  int first = int(scroll_ / row_h_);
+  for (int i = std::max(0, first); i < int(texts_.size()); ++i) {
+    float y = kListPad + float(i) * row_h_ - scroll_;
+    if (y > size().y) break;
+    Rect row{kListPad, y, inner.w, row_h_};
+    if (i == highlighted_) ctx.renderer.fill_rect(row, Color(0.35f, 0.45f, 0.75f, 1) * ctx.modulate);
+    else if (s && i == s->selected()) ctx.renderer.fill_rect(row, Color(1, 1, 1, 0.08f) * ctx.modulate);
+    Vec2 ts = texts_[std::size_t(i)].size();
+    ctx.renderer.draw_text(texts_[std::size_t(i)], {row.x + 2 * kListPad, row.y + std::floor((row_h_ - ts.y) / 2)},
+                           ctx.modulate);
+  }
+  ctx.renderer.pop_clip();
+  float total = float(texts_.size()) * row_h_;
+  if (total > inner.h && total > 0) {
+    float bar_h = std::max(12.0f, inner.h * inner.h / total);
+    float bar_y = kListPad + (inner.h - bar_h) * (scroll_ / std::max(1.0f, total - inner.h));
+    ctx.renderer.fill_rect({size().x - kListPad - 3, bar_y, 3, bar_h}, Color(1, 1, 1, 0.35f) * ctx.modulate);
+  }
+}
+
+// --- Popup ---
+
+SelectorPopup::SelectorPopup(Selector* owner, int font_size, float row_height, float width, float max_height)
+    : Popup("SelectorPopup") {
+  list_ = make_child<SelectorList>(owner, font_size, row_height, width, max_height);
+  set_content(list_);
+}
+
+bool SelectorPopup::confirm() {
+  list_->pick_highlighted();
+  return true;
+}
+
+bool SelectorPopup::input(const InputEvent& e) {
+  if (is_closing()) return false;
+  if (const auto* k = input::as<input::KeyEvent>(e)) {
+    if (k->pressed) {
+      const std::string& n = k->name;
+      int page = std::max(1, int(list_->size().y / list_->row_height()) - 1);
+      if (n == "Up") list_->move_highlight(-1);
+      else if (n == "Down") list_->move_highlight(1);
+      else if (n == "PageUp") list_->move_highlight(-page);
+      else if (n == "PageDown") list_->move_highlight(page);
+      else if (n == "Home") list_->set_highlighted(0);
+      else if (n == "End") list_->set_highlighted(list_->item_count() - 1);
+      else if ((n == "Enter" || n == "Kp Enter" || n == "Space") && !k->echo) list_->pick_highlighted();
+      else if (n == "Escape") close();
+    }
+    return true;  // the list is modal for keys
+  }
+  if (input::is<input::TextInputEvent>(e)) return true;
+  if (const auto* g = input::as<input::GamepadButtonEvent>(e)) {
+    if (g->button == "dpup" || g->button == "dpdown") {
+      if (g->pressed) list_->move_highlight(g->button == "dpup" ? -1 : 1);
+      return true;
+    }
+  }
+  return Popup::input(e);
+}
+
+// --- Selector ---
+
+Selector::Selector(std::string name) : Button(std::move(name)) { set_content_align(HAlign::LEFT); }
+
+Selector::~Selector() {
+  if (SelectorPopup* p = popup()) {
+    p->set_return_focus(nullptr);
+    p->close();
+  }
+}
+
+void Selector::add_item(std::string text, int id) {
+  items_.push_back(Item{std::move(text), id < 0 ? int(items_.size()) : id});
+  if (selected_ < 0) select(0);
+  queue_layout();
+}
+
+void Selector::set_item_text(int index, std::string text) {
+  if (index < 0 || index >= item_count()) return;
+  items_[std::size_t(index)].text = std::move(text);
+  refresh_text();
+  queue_layout();
+}
+
+void Selector::remove_item(int index) {
+  if (index < 0 || index >= item_count()) return;
+  items_.erase(items_.begin() + index);
+  if (selected_ >= item_count()) selected_ = item_count() - 1;
+  else if (selected_ > index) --selected_;
+  refresh_text();
+  queue_layout();
+}
+
+void Selector::clear() {
+  items_.clear();
+  selected_ = -1;
+  refresh_text();
+  queue_layout();
+}
+
+const std::string& Selector::item_text(int index) const {
+  if (index < 0 || index >= item_count()) return kEmpty;
+  return items_[std::size_t(index)].text;
+}
+
+int Selector::item_id(int index) const {
+  if (index < 0 || index >= item_count()) return -1;
+  return items_[std::size_t(index)].id;
+}
+
+int Selector::index_of_id(int id) const {
+  for (int i = 0; i < item_count(); ++i)
+    if (items_[std::size_t(i)].id == id) return i;
+  return -1;
+}
+
+void Selector::select(int index) {
+  selected_ = (index >= 0 && index < item_count()) ? index : -1;
+  refresh_text();
+}
+
+void Selector::choose(int index) {
+  if (index < 0 || index >= item_count()) return;
+  select(index);
+  item_selected.emit(index);
+}
+
+std::string Selector::selected_text() const { return item_text(selected_); }
+
+void Selector::refresh_text() { set_text(item_text(selected_)); }
+
+SelectorPopup* Selector::popup() const { return popup_life_.expired() ? nullptr : popup_; }
+
+bool Selector::is_list_open() const {
+  SelectorPopup* p = popup();
+  return p && !p->is_closing();
+}
+
+void Selector::open_list() {
+  SceneTree* t = tree();
+  if (!t || is_disabled() || is_list_open() || items_.empty()) return;
+  release_hold();
+  Rect g = global_rect();
+  float scale = std::max(0.1f, global_transform().scale.y);
+  int fs = std::max(1, int(std::lround(float(list_font_size_ > 0 ? list_font_size_ : font_size()) * scale)));
+  float row_h = std::round(float(fs) * 1.8f);
+  float max_h = t->viewport_size().y > 0 ? t->viewport_size().y * 0.8f : 0.0f;
+  auto p = std::make_unique<SelectorPopup>(this, fs, row_h, g.w, max_h);
+  p->set_return_focus(this);
+  popup_ = t->add_window(std::move(p));
+  popup_life_ = popup_->lifetime();
+  t->update_layout();
+  popup_->place_near(g);
+  popup_->list()->set_highlighted(std::max(0, selected_));
+}
+
+void Selector::close_list() {
+  if (SelectorPopup* p = popup()) p->close();
+}
+
+bool Selector::activate() {
+  if (is_disabled()) return false;
+  open_list();
+  return true;
+}
+
+void Selector::on_pressed() { open_list(); }
+
+void Selector::process(double) {
+  // Hidden (itself or an ancestor) while open: the popup goes too.
+  if (is_list_open() && !is_visible_in_tree()) close_list();
+}
+
+void Selector::on_exit_tree() {
+  Button::on_exit_tree();
+  if (SelectorPopup* p = popup()) {
+    p->set_return_focus(nullptr);
+    p->close();
+  }
+}
+
+Vec2 Selector::content_minimum_size() const {
+  // Wide enough for the longest item, plus the arrow.
+  Vec2 m = Button::content_minimum_size();
+  gfx::TextStyle st;
+  st.size_px = font_size();
+  float widest = 0;
+  gfx::CachedText probe;
+  for (const auto& it : items_) {
+    probe.set(it.text, st);
+    widest = std::max(widest, probe.size().x);
+  }
+  Vec2 own_text = text_and_icon_size();
+  float arrow = std::round(float(font_size()) * 0.9f) + 8;
+  return {std::ceil(m.x - own_text.x + widest + arrow), m.y};
+}
+
+void Selector::draw(DrawContext& ctx) {
+  draw_box(ctx);
+  Rect content = state_box().content_rect(local_rect());
+  float arrow = std::round(float(font_size()) * 0.9f);
+  Rect text_area{content.x, content.y, std::max(0.0f, content.w - arrow - 8), content.h};
+  draw_text_and_icon(ctx, text_area);
+  float ax = content.x + content.w - arrow, ay = content.y + content.h / 2;
+  Vec2 pts[3] = {{ax, ay - arrow * 0.25f}, {ax + arrow / 2, ay + arrow * 0.25f}, {ax + arrow, ay - arrow * 0.25f}};
+  Color c = is_disabled() ? style().text_disabled : style().text;
+  ctx.renderer.draw_polyline(pts, c * ctx.modulate, std::max(1.5f, float(font_size()) / 8), false);
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,101 @@
+#include "platform/ui/slider.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::ui {
+
+Slider::Slider(std::string name) : Control(std::move(name)) { set_focus_mode(FocusMode::ALL); }
+
+double Slider::ratio() const { return max_ > min_ ? (value_ - min_) / (max_ - min_) : 0.0; }
+
+void Slider::set_range(double min, double max) {
+  if (max < min) std::swap(min, max);
+  min_ = min;
+  max_ = max;
+  set_value(value_);
+}
+
+void Slider::set_step(double step) {
+  step_ = std::max(0.0, step);
+  set_value(value_);
+}
+
+double Slider::snapped(double v) const {
+  if (!std::isfinite(v)) v = min_;
+  if (step_ > 0) v = min_ + std::round((v - min_) / step_) * step_;
+  return std::clamp(v, min_, max_);
+}
+
+void Slider::set_value(double v) {
+  v = snapped(v);
+  if (v == value_) return;
+  value_ = v;
+  value_changed.emit(value_);
+}
+
+void Slider::set_value_no_signal(double v) { value_ = snapped(v); }
+
+void Slider::nudge(int steps) {
+  double s = step_ > 0 ? step_ : (max_ - min_) / 20.0;
+  set_value(value_ + s * steps);
+}
+
+double Slider::value_at(float x) const {
+  float usable = std::max(1.0f, size().x - grabber_size);
+  double r = std::clamp((x - grabber_size / 2) / usable, 0.0f, 1.0f);
+  return min_ + r * (max_ - min_);
+}
+
+Vec2 Slider::content_minimum_size() const { return {grabber_size * 3, grabber_size}; }
+
+void Slider::draw(DrawContext& ctx) {
+  float cy = size().y / 2;
+  float x0 = grabber_size / 2, x1 = size().x - grabber_size / 2;
+  Rect track{x0, std::round(cy - track_height / 2), std::max(0.0f, x1 - x0), track_height};
+  Color dim = editable_ ? Color::white() : Color(1, 1, 1, 0.5f);
+  ctx.renderer.fill_rect(track, track_color * dim * ctx.modulate);
+  float gx = x0 + float(ratio()) * (x1 - x0);
+  ctx.renderer.fill_rect({x0, track.y, gx - x0, track.h}, fill_color * dim * ctx.modulate);
+  Rect grab{std::round(gx - grabber_size / 2), std::round(cy - grabber_size / 2), grabber_size, grabber_size};
+  ctx.renderer.fill_rect(grab, grabber_color * dim * ctx.modulate);
+  if (has_focus()) ctx.renderer.draw_rect_outline(grab, gfx::Sides::all(2), focus_color * ctx.modulate);
+}
+
+bool Slider::on_pointer(const PointerEvent& p) {
+  if (p.emulated) return true;
+  switch (p.kind) {
+    case PointerEvent::Kind::PRESS:
+      if (p.button != input::MouseButton::Left || !editable_ || dragging_) return true;
+      dragging_ = true;
+      drag_pointer_ = p.pointer;
+      drag_start_value_ = value_;
+      drag_started.emit();
+      set_value(value_at(p.local.x));
+      return true;
+    case PointerEvent::Kind::MOTION:
+      if (dragging_ && p.pointer == drag_pointer_) set_value(value_at(p.local.x));
+      return dragging_;
+    case PointerEvent::Kind::RELEASE:
+    case PointerEvent::Kind::CANCEL:
+      if (dragging_ && p.pointer == drag_pointer_) {
+        dragging_ = false;
+        drag_pointer_ = -1;
+        drag_ended.emit(value_ != drag_start_value_);
+      }
+      return true;
+    case PointerEvent::Kind::WHEEL:
+      return false;
+  }
+  return false;
+}
+
+bool Slider::on_input(const InputEvent& e) {
+  const auto* k = input::as<input::KeyEvent>(e);
+  if (!k || !editable_) return false;
+  if (k->name != "Left" && k->name != "Right") return false;
+  if (k->pressed) nudge(k->name == "Left" ? -1 : 1);
+  return true;
+}
+
+}  // namespace platform::ui

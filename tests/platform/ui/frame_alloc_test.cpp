@@ -1,0 +1,98 @@
+// A steady frame (step and draw) allocates nothing once the screen has been drawn once.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "platform/gfx/renderer.h"
+#include "platform/ui/color_button.h"
+#include "platform/ui/containers.h"
+#include "platform/ui/image.h"
+#include "platform/ui/label.h"
+#include "platform/ui/selector.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/text_field.h"
+#include "ui_fixture.h"
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+// Counts allocations while g_counting is set (this test program only). The pair is malloc/free
+// on both sides, which is what the compiler's mismatch warning cannot see.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+using namespace uitest;
+
+// Renders through the base renderer's real item code and drops the quads.
+class QuadSink : public gfx::Renderer {
+ public:
+  int quads = 0;
+
+ protected:
+  void add_quad(const gfx::Texture*, const gfx::Quad&) override { ++quads; }
+};
+
+TEST(FrameCost, SteadyFramesAllocateNothing) {
+  auto tree = make_tree(1280, 720);
+  Control* screen = add_screen(*tree);
+  auto* scroll = screen->make_child<ScrollContainer>("Scroll");
+  scroll->set_anchors_preset(AnchorPreset::FULL_RECT);
+  auto* col = scroll->make_child<VBox>("Column");
+  auto tex = gfx::Texture::create(32, 32);
+  for (int i = 0; i < 30; ++i) {
+    auto* row = col->make_child<HBox>("Row" + std::to_string(i));
+    row->make_child<Label>("L", "Caption number " + std::to_string(i));
+    row->make_child<Button>("B", "Button");
+    auto* img = row->make_child<TextureImage>("I", tex);
+    img->set_stretch_mode(i % 2 ? StretchMode::TILE : StretchMode::KEEP_ASPECT_CENTERED);
+  }
+  auto* sel = col->make_child<Selector>("Sel");
+  sel->add_item("One");
+  sel->add_item("Two");
+  col->make_child<Slider>("Slider");
+  col->make_child<Switch>("Switch", "Bezel");
+  col->make_child<ColorButton>("Color");
+  auto* nine = col->make_child<NinePatchImage>("Nine", tex);
+  nine->set_patch_margins(gfx::Sides::all(4));
+  auto* field = col->make_child<TextField>("Field");
+  field->set_text("typed text");
+  field->grab_focus();
+  auto* panel = col->make_child<Panel>("Panel");
+  panel->make_child<Label>("Inside", "In a panel");
+  float x = 0;
+  tree->create_tween()->to([&](float v) { x = v; }, 0, 100, 100.0);  // a tween runs throughout
+  scroll->set_scroll({0, 40});
+
+  QuadSink r;
+  auto frame = [&] {
+    tree->step(1.0 / 60);
+    r.begin_frame(1280, 720);
+    tree->draw(r);
+    r.end_frame();
+  };
+  frame();
+  frame();
+  g_allocations = 0;
+  g_counting = true;
+  for (int i = 0; i < 5; ++i) frame();
+  g_counting = false;
+  EXPECT_EQ(g_allocations.load(), 0);
+  EXPECT_GT(r.last_frame_quads(), 60) << "the screen was really drawn";
+  EXPECT_GT(x, 0.0f);
+}
+
+}  // namespace
