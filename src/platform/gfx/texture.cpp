@@ -9,17 +9,19 @@
 namespace platform::gfx {
 
 namespace {
+// Never destroyed: textures and programs held by static objects are released after the
+// ordinary statics are gone.
 std::mutex& release_mutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 struct Released {
   unsigned id;
   unsigned context;
 };
 std::vector<Released>& released() {
-  static std::vector<Released> v;
-  return v;
+  static auto* v = new std::vector<Released>;
+  return *v;
 }
 
 // Bounded so that a bad size cannot ask for gigabytes.
