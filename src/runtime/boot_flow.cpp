@@ -105,6 +105,19 @@ std::string BootFlow::get_pico_zip() {
 
 // --- the flow ---
 
+void BootFlow::progress(const std::string& text) {
+  // Whole lines go to the log ("extracting...done"), as they read on the panel.
+  for (char c : text) {
+    if (c == '\n') {
+      log("Setup: " + progress_line_);
+      progress_line_.clear();
+    } else {
+      progress_line_ += c;
+    }
+  }
+  view_.append_progress(text);
+}
+
 void BootFlow::start() {
   if (started_) return;
   started_ = true;
@@ -225,35 +238,35 @@ bool BootFlow::package_needs_unpacking(bool debug_build) {
 
 void BootFlow::run_setup() {
   view_.show_panel(BootPanel::PROGRESS);
-  if (!has_storage_access()) view_.append_progress("warning: all files access is disabled\n");
+  if (!has_storage_access()) progress("warning: all files access is disabled\n");
   fs::make_dirs(logs());
   fs::make_dirs(pub() + "/data/carts/.placeholder");
 
   if (package_needs_unpacking(debug_build)) {
     then([this] {
-      view_.append_progress("cleaning up old package...\n");
+      progress("cleaning up old package...\n");
       return Step::YIELD;
     });
     then([this] {
       fs::remove_all(pkg());
-      view_.append_progress("extracting bootstrap package...");
+      progress("extracting bootstrap package...");
       return Step::YIELD;
     });
     then([this] {
       const std::string tarball = appdata() + "/package.tar.gz";
       fs::make_dirs(appdata());
       if (!fs::copy_file(platform::paths::assets_folder() + "/package.dat", tarball)) {
-        view_.append_progress("FAILED (disk full or permission error)\n");
+        progress("FAILED (disk full or permission error)\n");
         return Step::STOP;
       }
       auto r = proc::run_to_files(q(PicoBootManager::BIN_PATH() + "/tar") + " --no-same-owner -xzf " + q(tarball) +
                                       " -C " + q(appdata()),
                                   logs() + "/tar_out.txt", logs() + "/tar_err.txt");
       if (r.exit_code != 0) {
-        view_.append_progress(printf_text("FAILED (exit code %d). Check logs/tar_err.txt\n", r.exit_code));
+        progress(printf_text("FAILED (exit code %d). Check logs/tar_err.txt\n", r.exit_code));
         return Step::STOP;
       }
-      view_.append_progress("done\n");
+      progress("done\n");
       return Step::YIELD;
     });
   }
@@ -262,7 +275,7 @@ void BootFlow::run_setup() {
     const std::string console = pkg() + "/rootfs/home/pico/pico-8/pico8_64";
     unzip_needed_ = debug_build || !fs::exists(console);
     if (!unzip_needed_) return Step::NEXT;
-    view_.append_progress("extracting pico-8 zip...");
+    progress("extracting pico-8 zip...");
     return Step::YIELD;
   });
   then([this] {
@@ -270,7 +283,7 @@ void BootFlow::run_setup() {
     const std::string console = pkg() + "/rootfs/home/pico/pico-8/pico8_64";
     std::string error;
     if (!fs::copy_file(pico_zip_path, appdata() + "/pico8.zip", &error)) {
-      view_.append_progress("FAILED (copy failed: " + error + ")\n");
+      progress("FAILED (copy failed: " + error + ")\n");
       return Step::STOP;
     }
     fs::set_mode(pkg() + "/unzip-pico.sh", 0755);
@@ -278,15 +291,15 @@ void BootFlow::run_setup() {
     auto r = proc::run_to_files("cd " + q(pkg()) + " && " + q(PicoBootManager::BIN_PATH() + "/sh") + " unzip-pico.sh",
                                 logs() + "/zip_out.txt", logs() + "/zip_err.txt");
     if (r.exit_code != 0) {
-      view_.append_progress(printf_text("FAILED (exit code %d). Check logs/zip_err.txt\n", r.exit_code));
+      progress(printf_text("FAILED (exit code %d). Check logs/zip_err.txt\n", r.exit_code));
       if (fs::exists(console)) fs::remove(console);
       return Step::STOP;
     }
     if (!fs::exists(console)) {
-      view_.append_progress("FAILED (pico8_64 not found after unzip)\n");
+      progress("FAILED (pico8_64 not found after unzip)\n");
       return Step::STOP;
     }
-    view_.append_progress("done\n");
+    progress("done\n");
     return Step::YIELD;
   });
   then([this] {

@@ -70,6 +70,8 @@ class BootFlow {
   enum class Step { NEXT, YIELD, STOP };
   void check_for_files();
   void run_setup();
+  // Appends to the progress panel and writes the same text to the diagnostic log.
+  void progress(const std::string& text);
   void then(std::function<Step()> step) { steps_.push_back(std::move(step)); }
   BootView& view_;
   std::deque<std::function<Step()>> steps_;
@@ -77,6 +79,7 @@ class BootFlow {
   bool waiting_for_permission_ = false;
   bool finished_ = false;
   bool unzip_needed_ = false;
+  std::string progress_line_;
 };
 
 }  // namespace runtime
