@@ -1,30 +1,84 @@
-// Tindral's entry point. The boot screen and the main screen are not built yet: for now the app
-// opens its window with a notice and quits when the window is closed.
-#include <algorithm>
-
-#include "platform/gfx/font.h"
-#include "platform/gfx/renderer.h"
+// Tindral's entry point: the first screen prepares PICO-8 and its environment, then the main
+// screen (the hub) shows the console. `tindral X` starts on the cart X; while Tindral runs, a
+// second `tindral X` hands X to the running instance.
+#include "platform/android/desktop_bridge.h"
+#include "platform/android/instance_socket.h"
+#include "platform/net/url_open.h"
 #include "platform/sys/log.h"
 #include "platform/sys/paths.h"
+#include "platform/sys/pipes.h"
+#include "platform/ui/scene_tree.h"
 #include "platform/window/window.h"
+#include "input/key_events.h"
+#include "runtime/boot/boot_screen.h"
+#include "runtime/pico_boot_manager.h"
+#include "runtime/video_streamer.h"
+#include "widgets/ui_utils.h"
 
-int main() {
+#include <memory>
+
+namespace ui = platform::ui;
+
+int main(int argc, char** argv) {
+  platform::pipes::ignore_sigpipe();
+  const std::string launch_data = argc > 1 ? argv[1] : "";
+  if (!launch_data.empty() && platform::android::hand_to_running_instance(launch_data)) {
+    platform::log("Tindral: handed " + launch_data + " to the running instance");
+    return 0;
+  }
+
+  platform::android::DesktopBridge bridge(launch_data);
+  if (!bridge.start_instance_listener()) {
+    platform::log("Tindral: another instance is already running");
+    return 1;
+  }
+  platform::android::set_bridge(&bridge);
   platform::log("Tindral: data directory " + platform::paths::appdata_folder());
   platform::log("Tindral: public folder " + platform::paths::public_folder());
-  auto window = platform::window::AppWindow::create();
-  if (!window) return 1;
-  window->set_clear_color(platform::Color::hex(0x1d2b53));
+  runtime::PicoBootManager::load_config();
 
-  platform::gfx::CachedText notice;
-  window->set_draw_callback([&](platform::gfx::Renderer& r) {
-    platform::gfx::TextStyle style;
-    style.size_px = std::max(16, r.height() / 20);
-    style.color = platform::Color::hex(0xfff1e8);
-    style.wrap_width = float(r.width()) * 0.8f;
-    style.align = platform::gfx::TextAlign::Center;
-    notice.set("The console link is not built yet.", style);
-    platform::Vec2 size = notice.size();
-    r.draw_text(notice, {(float(r.width()) - size.x) / 2, (float(r.height()) - size.y) / 2});
+  auto window = platform::window::AppWindow::create();
+  if (!window) {
+    platform::android::set_bridge(nullptr);
+    return 1;
+  }
+  window->set_clear_color(platform::Color(0.0078f, 0.0157f, 0.0235f, 1));
+
+  ui::SceneTree tree;
+  tree.set_viewport_size(window->size());
+  tree.set_text_input_hook([&](bool show, const std::string& text) {
+    if (show)
+      window->show_system_keyboard(text);
+    else
+      window->hide_system_keyboard();
   });
-  return window->run();
+  window->set_event_sink([&](platform::input::InputEvent& e) { return tree.push_event(e); });
+  window->set_frame_callback([&](double dt) { tree.step(dt); });
+  window->set_draw_callback([&](platform::gfx::Renderer& r) { tree.draw(r); });
+
+  runtime::PicoVideoStreamer* hub = nullptr;
+  auto* boot = tree.root()->add_child(std::make_unique<runtime::BootScreen>());
+  boot->on_switch_to_main = [&] {
+    boot->queue_free();
+    runtime::PicoVideoStreamer::Options o;
+    o.package_dir = runtime::PicoBootManager::PACKAGE_FOLDER();
+    o.launch_data = bridge.get_launch_data();
+    o.quit_app = [&] { window->quit(); };
+    o.open_url = [](const std::string& url) { platform::open_url(url); };
+    o.show_message = [&](const std::string& text, const std::string& button, std::function<void()> on_close) {
+      widgets::UIUtils::create_message_dialog(tree.root(), "", text, button,
+                                              [on_close] {
+                                                if (on_close) on_close();
+                                              });
+    };
+    hub = tree.root()->add_child(std::make_unique<runtime::PicoVideoStreamer>(std::move(o)));
+  };
+  bridge.subscribe_launch_data([&](const std::string& data) {
+    if (hub && hub->launcher()) hub->launcher()->on_launch_data(data);
+  });
+
+  const int rc = window->run();
+  if (hub && hub->launcher()) hub->launcher()->kill_all_pico_processes();
+  platform::android::set_bridge(nullptr);
+  return rc;
 }

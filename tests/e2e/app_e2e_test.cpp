@@ -1,0 +1,102 @@
+// The real app under Xvfb on a fresh home seeded with the demo console: first-run setup, the
+// console's picture on screen, keys, a cart handed over by a second start, and Ctrl+Q ending it.
+#include "e2e_home.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/files.h"
+#include "platform/sys/process.h"
+#include "xvfb_session.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace proc = platform::process;
+
+namespace {
+
+const std::string kApp = TINDRAL_BUILD_DIR "/bin/tindral";
+constexpr std::uint32_t kDemoBackground = 0x1d2b53;
+
+bool wait_for(const std::function<bool()>& cond, int ms) {
+  const auto deadline = platform::now_ms() + ms;
+  while (platform::now_ms() < deadline) {
+    if (cond()) return true;
+    platform::sleep_ms(100);
+  }
+  return cond();
+}
+
+struct AppE2E : ::testing::Test {
+  e2e::Home home;
+  e2e::XvfbSession x;
+  std::optional<int> app;
+  std::string log = testsupport::make_temp_dir("app-log") + "/app.txt";
+
+  void TearDown() override {
+    if (app && proc::is_running(*app)) {
+      proc::signal_group(*app, proc::sig_term());
+      proc::wait_for(*app, 5000);
+      proc::signal_group(*app, proc::sig_kill());
+    }
+    home.kill_leftovers();
+  }
+
+  std::string env() const {
+    // The app's own leak report would be Mesa's; the behaviour is what this test checks.
+    return home.env() + "DISPLAY=" + proc::shell_quote(x.display()) + " ASAN_OPTIONS=detect_leaks=0 ";
+  }
+  void start_app() {
+    proc::BackgroundOptions opt;
+    opt.new_session = true;
+    opt.err_file = log;
+    app = proc::start_background(env() + "exec " + proc::shell_quote(kApp), opt);
+    ASSERT_TRUE(app);
+  }
+  std::string app_log() const { return platform::fs::read_text(log).value_or(""); }
+  // The demo console's picture is on screen: its background fills the middle of the window.
+  bool demo_on_screen() {
+    auto s = x.screenshot();
+    return s && s->at(640, 500) == kDemoBackground && s->at(330, 50) == 0xff004d;
+  }
+  // A probe pixel of the demo's bottom row, as drawn at scale 5 from (320, 40).
+  std::uint32_t probe(int i) {
+    auto s = x.screenshot();
+    return s ? s->at(320 + i * 5 + 2, 40 + 127 * 5 + 2) : 0;
+  }
+  std::string args_log() const {
+    return platform::fs::read_text(home.pub + "/logs/demo_console_args.txt").value_or("");
+  }
+};
+
+}  // namespace
+
+TEST_F(AppE2E, FirstRunToTheConsoleAndBack) {
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  start_app();
+  ASSERT_TRUE(wait_for([&] { return demo_on_screen(); }, 60000)) << app_log();
+  const std::string l = app_log();
+  EXPECT_NE(l.find("Setup: extracting bootstrap package...done"), std::string::npos) << l;
+  EXPECT_NE(l.find("Setup: extracting pico-8 zip...done"), std::string::npos) << l;
+  EXPECT_EQ(args_log(), "-splore\n-root_path\n/home/public/data/carts\n");
+
+  // A typed key reaches the console (its key-down count in the probe row moves).
+  const std::uint32_t before = probe(0);
+  ASSERT_EQ(x.xdotool("search --sync --name Tindral windowfocus --sync key x"), 0);
+  ASSERT_TRUE(wait_for([&] { return probe(0) != before && (probe(0) >> 16) == 27; }, 10000))
+      << std::hex << probe(0) << " was " << before;
+
+  // A second start hands a cart to this one, which restarts the console on it.
+  const std::string cart_dir = testsupport::make_temp_dir("carts with space");
+  testsupport::write_file(cart_dir + "/other.p8.png", "not really a cart");
+  auto second = proc::run(env() + proc::shell_quote(kApp) + " " + proc::shell_quote(cart_dir + "/other.p8.png"));
+  EXPECT_EQ(second.exit_code, 0) << second.err;
+  ASSERT_TRUE(wait_for([&] { return args_log().find("/home/custom_mount/other.p8.png") != std::string::npos; }, 20000))
+      << app_log();
+  EXPECT_EQ(args_log(), "-run\n/home/custom_mount/other.p8.png\n-root_path\n/home/public/data/carts\n");
+  ASSERT_TRUE(wait_for([&] { return demo_on_screen(); }, 20000));
+
+  // Ctrl+Q in the console ends it, and the app with it.
+  ASSERT_EQ(x.xdotool("search --sync --name Tindral windowfocus --sync key ctrl+q"), 0);
+  EXPECT_TRUE(proc::wait_for(*app, 20000).has_value()) << app_log();
+  EXPECT_TRUE(wait_for([&] { return home.leftovers().empty(); }, 5000)) << "no process of the environment is left";
+}

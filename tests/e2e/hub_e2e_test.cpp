@@ -1,0 +1,151 @@
+// The hub without a window, against the real bootstrap package: the demo console runs under proot
+// with the shim, started by the real launcher through start_pico_proot.sh.
+#include "e2e_home.h"
+#include "platform/android/desktop_bridge.h"
+#include "platform/net/tcp_client.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/ui_queue.h"
+#include "platform/ui/scene_tree.h"
+#include "runtime/boot_flow.h"
+#include "runtime/pico_boot_manager.h"
+#include "runtime/shim_link.h"
+#include "runtime/video_streamer.h"
+
+#include <gtest/gtest.h>
+
+using namespace runtime;
+namespace pi = platform::input;
+
+namespace {
+
+struct NullView : BootView {
+  std::string progress;
+  bool switched = false;
+  void show_panel(BootPanel) override {}
+  void set_zip_status(const std::string&) override {}
+  void append_progress(const std::string& t) override { progress += t; }
+  bool open_file_picker(const std::string&) override { return false; }
+  void switch_to_main_screen() override { switched = true; }
+};
+
+struct HubE2E : ::testing::Test {
+  e2e::Home home;
+  std::unique_ptr<platform::ui::SceneTree> tree;
+  PicoVideoStreamer* hub = nullptr;
+  int quits = 0;
+
+  platform::android::DesktopBridge bridge;
+  void SetUp() override {
+    PicoBootManager::reset_for_tests();
+    platform::android::set_bridge(&bridge);
+  }
+  void TearDown() override {
+    if (hub && hub->launcher()) hub->launcher()->kill_all_pico_processes();
+    tree.reset();
+    home.kill_leftovers();
+    platform::android::set_bridge(nullptr);
+    PicoBootManager::reset_for_tests();
+  }
+
+  void setup_and_start() {
+    NullView view;
+    BootFlow flow(view);
+    flow.start();
+    for (int i = 0; i < 50 && !view.switched; ++i) flow.frame_step();
+    ASSERT_TRUE(view.switched) << view.progress;
+    tree = std::make_unique<platform::ui::SceneTree>();
+    tree->set_viewport_size({1280, 720});
+    PicoVideoStreamer::Options o;
+    o.package_dir = PicoBootManager::PACKAGE_FOLDER();
+    o.quit_app = [this] { ++quits; };
+    hub = tree->root()->add_child(std::make_unique<PicoVideoStreamer>(o));
+  }
+  void frame() {
+    platform::drain_ui_queue();
+    tree->step(1.0 / 60);
+  }
+  bool until(const std::function<bool()>& cond, int ms = 20000) {
+    const auto deadline = platform::now_ms() + ms;
+    while (platform::now_ms() < deadline) {
+      frame();
+      if (cond()) return true;
+      platform::sleep_ms(5);
+    }
+    return cond();
+  }
+  std::array<int, 3> probe(int i) {
+    const auto& px = hub->picture()->pixels();
+    const std::size_t o = (static_cast<std::size_t>(127) * 128 + i) * 4;
+    return {px[o], px[o + 1], px[o + 2]};
+  }
+  std::uint32_t pixel(int x, int y) {
+    const auto& px = hub->picture()->pixels();
+    const std::size_t o = (static_cast<std::size_t>(y) * 128 + x) * 4;
+    return (std::uint32_t(px[o]) << 16) | (px[o + 1] << 8) | px[o + 2];
+  }
+};
+
+}  // namespace
+
+TEST_F(HubE2E, DemoConsoleThroughProotShowsItsPictureAndTakesKeysAndMouse) {
+  setup_and_start();
+  ASSERT_TRUE(until([&] { return pixel(64, 100) == 0x1d2b53u; })) << "the demo console's background arrives";
+  EXPECT_EQ(pixel(2, 2), 0xff004du) << "its corner marker";
+  EXPECT_FALSE(hub->loading_visible());
+
+  const int downs_before = probe(0)[2];
+  hub->vkb_setstate("A", true, 'a');
+  hub->vkb_setstate("A", false);
+  ASSERT_TRUE(until([&] { return probe(0)[2] == downs_before + 1; })) << "the key reached the console";
+  EXPECT_EQ(probe(0)[0], 4) << "scancode of A";
+  EXPECT_EQ(probe(1)[0], 'a') << "the typed character";
+  EXPECT_TRUE(until([&] { return hub->link().pending_ack_count() == 0; })) << "every record acknowledged";
+
+  // The pointer over the picture's pixel (40, 60): scale 5 from (320, 40).
+  tree->push_event(pi::make_mouse_motion({320 + 40 * 5 + 2, 40 + 60 * 5 + 2}, {3, 3}));
+  ASSERT_TRUE(until([&] { return probe(5)[0] == 40 && probe(5)[1] == 60; })) << "mouse motion arrives";
+
+  EXPECT_FALSE(hub->link().navstate() & link::NAV_PAUSED);
+  hub->vkb_setstate("P", true);
+  hub->vkb_setstate("P", false);
+  EXPECT_TRUE(until([&] { return (hub->link().navstate() & link::NAV_PAUSED) != 0; })) << "pause shows in navstate";
+
+  // Ctrl+Q ends the console; it had connected, so the app quits.
+  hub->vkb_setstate("Ctrl", true);
+  hub->vkb_setstate("Q", true);
+  hub->vkb_setstate("Q", false);
+  hub->vkb_setstate("Ctrl", false);
+  EXPECT_TRUE(until([&] { return quits == 1; }));
+  EXPECT_TRUE(until([&] { return home.leftovers().empty(); }, 5000)) << "no process of the environment is left";
+}
+
+TEST_F(HubE2E, StreamTemplateServesTheTonesSamplesOnLoopback) {
+  PicoBootManager::set_setting("settings", "audio_backend", "stream");
+  setup_and_start();
+  ASSERT_TRUE(until([&] { return pixel(64, 100) == 0x1d2b53u; }));
+  platform::TcpClient client;
+  std::vector<std::uint8_t> buf(65536);
+  std::size_t total = 0, nonzero = 0;
+  const auto deadline = platform::now_ms() + 20000;
+  auto last_key = platform::now_ms() - 1000;
+  while (platform::now_ms() < deadline && nonzero < 100) {
+    frame();
+    client.poll();
+    if (client.status() != platform::TcpClient::Status::CONNECTED &&
+        client.status() != platform::TcpClient::Status::CONNECTING)
+      client.connect("127.0.0.1", link::TCP_PORT);
+    if (client.status() == platform::TcpClient::Status::CONNECTED) {
+      int n = client.read(buf.data(), buf.size());
+      for (int i = 0; i + 1 < n; i += 2) nonzero += (buf[i] | buf[i + 1]) != 0;
+      if (n > 0) total += static_cast<std::size_t>(n);
+      if (platform::now_ms() - last_key > 500) {  // a key press plays the tone
+        hub->vkb_setstate("B", true);
+        hub->vkb_setstate("B", false);
+        last_key = platform::now_ms();
+      }
+    }
+    platform::sleep_ms(10);
+  }
+  EXPECT_GT(total, 0u) << "PCM arrives on 127.0.0.1:18081";
+  EXPECT_GE(nonzero, 100u) << "and holds the tone";
+}
