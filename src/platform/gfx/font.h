@@ -6,6 +6,7 @@
 // U+FE0F are not drawn; U+FE0F after a code point prefers the chain's colour font when it has
 // that code point (emoji presentation). Colour fonts (Noto Color Emoji) exist at one bitmap size
 // only; their glyphs are scaled to the text size here.
+#include "platform/sys/utf8.h"
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -133,8 +134,7 @@ class CachedText {
   int raster_count_ = 0;
 };
 
-// UTF-8 helpers. Decoding turns invalid bytes into U+FFFD.
-std::u32string utf8_to_u32(std::string_view utf8);
-void append_utf8(std::string& out, char32_t cp);
+using platform::append_utf8;
+using platform::utf8_to_u32;
 
 }  // namespace platform::gfx

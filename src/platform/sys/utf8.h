@@ -1,0 +1,11 @@
+#pragma once
+// UTF-8 helpers. Decoding turns invalid bytes into U+FFFD.
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+std::u32string utf8_to_u32(std::string_view utf8);
+void append_utf8(std::string& out, char32_t cp);
+
+}  // namespace platform
