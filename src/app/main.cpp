@@ -3,6 +3,7 @@
 // second `tindral X` hands X to the running instance.
 #include "platform/android/desktop_bridge.h"
 #include "platform/android/instance_socket.h"
+#include "platform/input/gamepads.h"
 #include "platform/net/url_open.h"
 #include "platform/sys/log.h"
 #include "platform/sys/paths.h"
@@ -33,6 +34,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::android::set_bridge(&bridge);
+  // Vibration is the first game controller's rumble on the desktop.
+  platform::android::set_rumble_hook([](int ms, float amplitude) {
+    platform::input::Gamepads::rumble(amplitude, amplitude, ms);
+  });
   platform::log("Tindral: data directory " + platform::paths::appdata_folder());
   platform::log("Tindral: public folder " + platform::paths::public_folder());
   runtime::PicoBootManager::load_config();
@@ -77,7 +82,10 @@ int main(int argc, char** argv) {
     if (hub && hub->launcher()) hub->launcher()->on_launch_data(data);
   });
 
+  platform::android::set_hide_keyboard_hook([&] { window->hide_system_keyboard(); });
   const int rc = window->run();
+  platform::android::set_hide_keyboard_hook(nullptr);
+  platform::android::set_rumble_hook(nullptr);
   if (hub && hub->launcher()) hub->launcher()->kill_all_pico_processes();
   platform::android::set_bridge(nullptr);
   return rc;
