@@ -68,6 +68,9 @@ int main(int argc, char** argv) {
     runtime::PicoVideoStreamer::Options o;
     o.package_dir = runtime::PicoBootManager::PACKAGE_FOLDER();
     o.launch_data = bridge.get_launch_data();
+#ifndef NDEBUG
+    o.development_build = true;  // the FPS label, and M toggles the stream metrics
+#endif
     o.quit_app = [&] { window->quit(); };
     o.open_url = [](const std::string& url) { platform::open_url(url); };
     o.show_message = [&](const std::string& text, const std::string& button, std::function<void()> on_close) {
