@@ -1,5 +1,6 @@
 #include "runtime/run_pico_cmd.h"
 
+#include "platform/android/bridge.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/files.h"
 #include "platform/sys/log.h"
@@ -220,6 +221,7 @@ void RunPicoCmd::start(const std::string& launch_data) {
     is_intent_session = true;
     _notify_intent();
     last_received_data = launch_data;
+    if (auto* b = platform::android::bridge()) b->set_last_delivered_data(launch_data);
     _decode_and_fix_path(launch_data, [this](std::string target) { _launch_pico8(target); });
   } else {
     _launch_pico8(debug_cart_path);

@@ -1,4 +1,5 @@
 #include "../platform/net/loopback_http_server.h"
+#include "platform/android/test_bridge.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/files.h"
 #include "platform/sys/log.h"
@@ -343,6 +344,26 @@ TEST_F(LauncherFixture, SuspendAndResumeSignalOnlyTheEnvironment) {
   EXPECT_FALSE(launcher.is_process_suspended) << "a console that died clears the mark";
   proc::signal_group(*stranger, proc::sig_kill());
   proc::wait_for(*stranger, 2000);
+}
+
+TEST_F(LauncherFixture, LaunchDataAtStartIsTheTargetAndIsRecorded) {
+  platform::android::TestBridge bridge;
+  platform::android::set_bridge(&bridge);
+  RunPicoCmd launcher(nullptr, hooks);
+  int notices = 0;
+  launcher.intent_session_started.push_back([&] { ++notices; });
+  const std::string cart = testsupport::make_temp_dir("Download") + "/x.p8";
+  launcher.start(cart);
+  EXPECT_TRUE(launcher.is_intent_session);
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(launcher.last_received_data, cart);
+  EXPECT_EQ(bridge.last_delivered_data(), cart);
+  ASSERT_TRUE(launcher.pico_pid);
+  ASSERT_TRUE(proc::wait_for(*launcher.pico_pid, 5000));
+  EXPECT_EQ(lines_of(args_file)[1], "/home/custom_mount/x.p8");
+  launcher.on_launch_data(cart);  // the same data again at runtime changes nothing
+  EXPECT_EQ(launcher.restart_state, RestartState::IDLE);
+  platform::android::set_bridge(nullptr);
 }
 
 TEST_F(LauncherFixture, UrlPipeHandsWebAddressesToTheUiThread) {
