@@ -366,6 +366,25 @@ TEST_F(LauncherFixture, LaunchDataAtStartIsTheTargetAndIsRecorded) {
   platform::android::set_bridge(nullptr);
 }
 
+TEST_F(LauncherFixture, TelnetModeListensOnLoopbackOnly) {
+  RunPicoCmd launcher(nullptr, hooks);
+  launcher.execution_mode = ExecutionMode::TELNETSSH;
+  launcher.start("");
+  ASSERT_TRUE(launcher.pico_pid);
+  EXPECT_TRUE(fs::is_symlink(pkg + "/ash"));
+  // 2323 is 0x0913; the listener must be bound to 127.0.0.1 (0100007F), never to every address.
+  auto listening = [] {
+    auto tcp = fs::read_text("/proc/net/tcp").value_or("");
+    return tcp.find(":0913 00000000:0000 0A") != std::string::npos;
+  };
+  ASSERT_TRUE(wait_until(listening, 5000)) << fs::read_text("/proc/net/tcp").value_or("");
+  auto tcp = fs::read_text("/proc/net/tcp").value_or("");
+  EXPECT_NE(tcp.find("0100007F:0913 00000000:0000 0A"), std::string::npos);
+  EXPECT_EQ(tcp.find("00000000:0913 00000000:0000 0A"), std::string::npos);
+  launcher.kill_all_pico_processes();
+  EXPECT_TRUE(proc::wait_for(*launcher.pico_pid, 5000).has_value());
+}
+
 TEST_F(LauncherFixture, UrlPipeHandsWebAddressesToTheUiThread) {
   RunPicoCmd launcher(nullptr, hooks);
   launcher.start("");
