@@ -237,17 +237,17 @@ void PicoVideoStreamer::toggle_metrics() {
   box->set_position({50, 150});
   box->set_size({400, 550});
   box->set_z(4000);
-  struct Spec {
+  struct GraphSetup {
     const char* label;
     float min, max;
     platform::Color color;
-  } specs[] = {
+  } graph_setups[] = {
       {"Display FPS", 0, 140, platform::Color(0, 1, 0, 1)},
       {"Pipe Interval (ms)", 0, 33, platform::Color(0, 1, 1, 1)},
       {"Stutter (1=Dup)", 0, 1.1f, platform::Color(1, 0, 0, 1)},
       {"FPS Diff (Pipe-Disp)", -30, 30, platform::Color(1, 0.65f, 0, 1)},
   };
-  for (const auto& s : specs) {
+  for (const auto& s : graph_setups) {
     auto* g = box->make_child<DebugGraph>(s.label);
     g->label_text = s.label;
     g->min_value = s.min;
