@@ -133,8 +133,9 @@ void BM_FramingAndCopy(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(picture);
   state.counters["packets"] = static_cast<double>(framed);
-  state.counters["ns_per_packet"] =
-      benchmark::Counter(static_cast<double>(framed), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // A rate of framed/1e9 per second, inverted: nanoseconds per packet.
+  state.counters["ns_per_packet"] = benchmark::Counter(static_cast<double>(framed) / 1e9,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetBytesProcessed(framed * static_cast<std::int64_t>(TOTAL_PACKET_SIZE));
 }
 BENCHMARK(BM_FramingAndCopy);
