@@ -402,30 +402,15 @@ bool SceneTree::move_focus(Side side) {
   return focus_.get() == c;
 }
 
-bool SceneTree::focus_next() {
-  Control* from = focus_.get();
-  if (from) {
-    if (Control* n = from->focus_next(); n && n->tree() == this && n->can_take_focus()) {
-      set_focus(n);
-      return true;
-    }
-  }
-  focus_scratch_.clear();
-  Node* scope = focus_scope(from);
-  if (!scope->is_visible_in_tree()) return false;
-  collect_focusable(scope, focus_scratch_);
-  if (focus_scratch_.empty()) return false;
-  auto it = std::find(focus_scratch_.begin(), focus_scratch_.end(), from);
-  Control* next = it == focus_scratch_.end() || it + 1 == focus_scratch_.end() ? focus_scratch_.front() : *(it + 1);
-  if (next == from) return false;
-  set_focus(next);
-  return focus_.get() == next;
-}
+bool SceneTree::focus_next() { return step_focus(true); }
 
-bool SceneTree::focus_previous() {
+bool SceneTree::focus_previous() { return step_focus(false); }
+
+bool SceneTree::step_focus(bool forward) {
   Control* from = focus_.get();
   if (from) {
-    if (Control* n = from->focus_previous(); n && n->tree() == this && n->can_take_focus()) {
+    Control* n = forward ? from->focus_next() : from->focus_previous();
+    if (n && n->tree() == this && n->can_take_focus()) {
       set_focus(n);
       return true;
     }
@@ -436,10 +421,14 @@ bool SceneTree::focus_previous() {
   collect_focusable(scope, focus_scratch_);
   if (focus_scratch_.empty()) return false;
   auto it = std::find(focus_scratch_.begin(), focus_scratch_.end(), from);
-  Control* prev = it == focus_scratch_.end() || it == focus_scratch_.begin() ? focus_scratch_.back() : *(it - 1);
-  if (prev == from) return false;
-  set_focus(prev);
-  return focus_.get() == prev;
+  Control* to;
+  if (forward)
+    to = it == focus_scratch_.end() || it + 1 == focus_scratch_.end() ? focus_scratch_.front() : *(it + 1);
+  else
+    to = it == focus_scratch_.end() || it == focus_scratch_.begin() ? focus_scratch_.back() : *(it - 1);
+  if (to == from) return false;
+  set_focus(to);
+  return focus_.get() == to;
 }
 
 bool SceneTree::navigate_gamepad(const input::GamepadButtonEvent& e, std::string_view confirm,

@@ -193,6 +193,8 @@ class SceneTree {
     std::shared_ptr<InputListener> fn;
   };
 
+  // Tab order, one step forward or back.
+  bool step_focus(bool forward);
   void rebuild_order();
   void collect_order(Node* n, int layer, int z, int& seq);
   void process_node(Node* n, double dt);
