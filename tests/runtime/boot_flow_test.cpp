@@ -5,6 +5,7 @@
 #include "platform/sys/process.h"
 #include "runtime/boot_flow.h"
 #include "runtime/pico_boot_manager.h"
+#include "support/boot_assets.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@
 using namespace runtime;
 namespace fs = platform::fs;
 namespace proc = platform::process;
+using testsupport::make_assets;
+using testsupport::make_pico_zip;
+using testsupport::make_zip;
 
 namespace {
 
@@ -34,62 +38,6 @@ struct RecordingView : BootView {
   void switch_to_main_screen() override { switched = true; }
   BootPanel panel() const { return panels.empty() ? BootPanel::NONE : panels.back(); }
 };
-
-void sh(const std::string& cmd) {
-  auto r = proc::run(cmd);
-  ASSERT_EQ(r.exit_code, 0) << cmd << "\n" << r.err;
-}
-
-// A zip made with cmake's own archiver from a folder tree of `files` (name -> content).
-std::string make_zip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& files) {
-  const std::string dir = testsupport::make_temp_dir("zipsrc");
-  fs::make_dirs(fs::parent_dir(path));
-  std::string names;
-  for (const auto& [name, content] : files) {
-    testsupport::write_file(dir + "/" + name, content);
-    names += " " + proc::shell_quote(name);
-  }
-  sh("cd " + proc::shell_quote(dir) + " && chmod +x pico-8/pico8_64 2>/dev/null; cmake -E tar cf " +
-     proc::shell_quote(path) + " --format=zip" + names);
-  return path;
-}
-
-std::string make_pico_zip(const std::string& path) {
-  return make_zip(path, {{"pico-8/pico8_64", "#!/bin/sh\necho console\n"},
-                         {"pico-8/pico8.dat", "data"},
-                         {"pico-8/readme_raspi.txt", "readme"}});
-}
-
-// An assets folder with a small bootstrap package (the same layout the real one has) and the
-// default bezel; the package's unzip script unpacks ../pico8.zip with busybox.
-std::string make_assets(const std::string& version = "26", const std::string& unzip_script = "") {
-  const std::string assets = testsupport::make_temp_dir("assets");
-  const std::string stage = testsupport::make_temp_dir("stage");
-  const std::string p = stage + "/package";
-  fs::make_dirs(p + "/prootlb");
-  fs::make_dirs(p + "/rootfs/usr/bin");
-  fs::make_dirs(p + "/ptmp");
-  for (const char* exe : {"proot", "bash", "pulseaudio", "prootlb/loader"})
-    testsupport::write_file(p + "/" + exe, "#!/bin/sh\n");
-  sh("cp /bin/busybox " + proc::shell_quote(p + "/busybox") + " && cp /bin/busybox " +
-     proc::shell_quote(p + "/rootfs/usr/bin/busybox"));
-  sh("cd " + proc::shell_quote(p) + " && chmod 755 proot bash pulseaudio prootlb/loader && ln -s usr/bin rootfs/bin && "
-     "ln -s busybox rootfs/usr/bin/tar");
-  testsupport::write_file(p + "/package_version", version);
-  testsupport::write_file(p + "/unzip-pico.sh",
-                          unzip_script.empty()
-                              ? "mkdir -p rootfs/home/pico && ./busybox unzip -o -q ../pico8.zip -d rootfs/home/pico && "
-                                "chmod 755 rootfs/home/pico/pico-8/pico8_64\n"
-                              : unzip_script);
-  testsupport::write_file(p + "/pulse.pa.sles", "# sles\n");
-  testsupport::write_file(p + "/pulse.pa.stream", "# stream\n");
-  sh("cd " + proc::shell_quote(stage) + " && tar czf " + proc::shell_quote(assets + "/package.dat") + " package");
-  fs::make_dirs(assets + "/shaders");
-  for (const auto& s : BootFlow::SHADER_FILES()) testsupport::write_file(assets + "/shaders/" + s + ".glsl", "// " + s + "\n");
-  platform::media::Image bezel(4, 4);
-  EXPECT_TRUE(platform::media::save_png(bezel, assets + "/bezel.png"));
-  return assets;
-}
 
 struct BootFixture : ::testing::Test {
   std::string data = testsupport::make_temp_dir("xdg-data");

@@ -20,55 +20,6 @@ namespace proc = platform::process;
 using runtime::BootFlow;
 using runtime::PicoBootManager;
 
-void sh(const std::string& cmd) {
-  auto r = proc::run(cmd);
-  ASSERT_EQ(r.exit_code, 0) << cmd << "\n" << r.err;
-}
-
-std::string make_zip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& files) {
-  const std::string dir = testsupport::make_temp_dir("zipsrc");
-  fs::make_dirs(fs::parent_dir(path));
-  std::string names;
-  for (const auto& [name, content] : files) {
-    testsupport::write_file(dir + "/" + name, content);
-    names += " " + proc::shell_quote(name);
-  }
-  sh("cd " + proc::shell_quote(dir) + " && cmake -E tar cf " + proc::shell_quote(path) + " --format=zip" + names);
-  return path;
-}
-
-std::string make_pico_zip(const std::string& path) {
-  return make_zip(path, {{"pico-8/pico8_64", "#!/bin/sh\necho console\n"},
-                         {"pico-8/pico8.dat", "data"},
-                         {"pico-8/readme_raspi.txt", "readme"}});
-}
-
-std::string make_assets() {
-  const std::string assets = testsupport::make_temp_dir("assets");
-  const std::string stage = testsupport::make_temp_dir("stage");
-  const std::string p = stage + "/package";
-  fs::make_dirs(p + "/prootlb");
-  fs::make_dirs(p + "/rootfs/usr/bin");
-  for (const char* exe : {"proot", "bash", "pulseaudio", "prootlb/loader"}) testsupport::write_file(p + "/" + exe, "#!/bin/sh\n");
-  sh("cp /bin/busybox " + proc::shell_quote(p + "/busybox") + " && cp /bin/busybox " +
-     proc::shell_quote(p + "/rootfs/usr/bin/busybox"));
-  sh("cd " + proc::shell_quote(p) +
-     " && chmod 755 proot bash pulseaudio prootlb/loader && ln -s usr/bin rootfs/bin && ln -s busybox rootfs/usr/bin/tar");
-  testsupport::write_file(p + "/package_version", BootFlow::BOOTSTRAP_PACKAGE_VERSION);
-  testsupport::write_file(p + "/unzip-pico.sh",
-                          "mkdir -p rootfs/home/pico && ./busybox unzip -o -q ../pico8.zip -d rootfs/home/pico && "
-                          "chmod 755 rootfs/home/pico/pico-8/pico8_64\n");
-  testsupport::write_file(p + "/pulse.pa.sles", "# sles\n");
-  testsupport::write_file(p + "/pulse.pa.stream", "# stream\n");
-  sh("cd " + proc::shell_quote(stage) + " && tar czf " + proc::shell_quote(assets + "/package.dat") + " package");
-  fs::make_dirs(assets + "/shaders");
-  for (const auto& s : BootFlow::SHADER_FILES()) testsupport::write_file(assets + "/shaders/" + s + ".glsl", "// " + s + "\n");
-  EXPECT_TRUE(platform::media::save_png(platform::media::Image(4, 4), assets + "/bezel.png"));
-  sh("ln -s " + proc::shell_quote(std::string(TINDRAL_BUILD_DIR) + "/assets/fonts") + " " +
-     proc::shell_quote(assets + "/fonts"));
-  return assets;
-}
-
 bool key(platform::ui::SceneTree& t, const std::string& name) {
   bool a = t.push_event(platform::input::make_key(name, true));
   bool b = t.push_event(platform::input::make_key(name, false));

@@ -9,20 +9,17 @@
 #include <vector>
 
 #include "platform/android/test_bridge.h"
+#include "support/boot_assets.h"
 #include "platform/input/events.h"
 #include "platform/ui/scene_tree.h"
 #include "runtime/boot/boot_screen.h"
 
 namespace boottest {
 
-void sh(const std::string& cmd);
-// A zip of `files` (name -> content), made with cmake's own archiver.
-std::string make_zip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& files);
-// A zip with the three files a PICO-8 Raspberry Pi zip must hold.
-std::string make_pico_zip(const std::string& path);
-// A small assets folder: a bootstrap package of the real layout whose unzip script unpacks
-// ../pico8.zip with busybox, shaders, the bezel, and the build's fonts.
-std::string make_assets();
+using testsupport::make_assets;
+using testsupport::make_pico_zip;
+using testsupport::make_zip;
+using testsupport::sh;
 // An executable shell script.
 void write_script(const std::string& path, const std::string& body);
 
