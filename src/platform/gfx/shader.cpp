@@ -1,24 +1,16 @@
 #include "platform/gfx/shader.h"
 
+#include "platform/gfx/gl_name_queue.h"
+
 #include <cctype>
 #include <mutex>
 
 namespace platform::gfx {
 
 namespace {
-// Never destroyed: textures and programs held by static objects are released after the
-// ordinary statics are gone.
-std::mutex& release_mutex() {
-  static auto* m = new std::mutex;
-  return *m;
-}
-struct Released {
-  unsigned id;
-  unsigned context;
-};
-std::vector<Released>& released() {
-  static auto* v = new std::vector<Released>;
-  return *v;
+GlNameQueue& released_names() {
+  static auto* q = new GlNameQueue;
+  return *q;
 }
 
 // Reads digits at s[i], advancing i; -1 when there are none.
@@ -51,19 +43,9 @@ int line_of(std::string_view text) {
 }
 }  // namespace
 
-void queue_gl_program_release(unsigned id, unsigned context) {
-  if (id == 0) return;
-  std::lock_guard<std::mutex> lock(release_mutex());
-  released().push_back({id, context});
-}
+void queue_gl_program_release(unsigned id, unsigned context) { released_names().queue(id, context); }
 
-void take_released_gl_programs(unsigned context, std::vector<unsigned>& out) {
-  std::lock_guard<std::mutex> lock(release_mutex());
-  for (const auto& r : released()) {
-    if (r.context == context) out.push_back(r.id);
-  }
-  released().clear();
-}
+void take_released_gl_programs(unsigned context, std::vector<unsigned>& out) { released_names().take(context, out); }
 
 ShaderProgram::ShaderProgram(std::string name, std::string fragment, std::string vertex)
     : name_(std::move(name)), fragment_(std::move(fragment)), vertex_(std::move(vertex)) {}

@@ -1,5 +1,7 @@
 #include "platform/gfx/texture.h"
 
+#include "platform/gfx/gl_name_queue.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -9,19 +11,9 @@
 namespace platform::gfx {
 
 namespace {
-// Never destroyed: textures and programs held by static objects are released after the
-// ordinary statics are gone.
-std::mutex& release_mutex() {
-  static auto* m = new std::mutex;
-  return *m;
-}
-struct Released {
-  unsigned id;
-  unsigned context;
-};
-std::vector<Released>& released() {
-  static auto* v = new std::vector<Released>;
-  return *v;
+GlNameQueue& released_names() {
+  static auto* q = new GlNameQueue;
+  return *q;
 }
 
 // Bounded so that a bad size cannot ask for gigabytes.
@@ -34,19 +26,9 @@ int sane_side(int v, const char* what) {
 }
 }  // namespace
 
-void queue_gl_texture_release(unsigned id, unsigned context) {
-  if (id == 0) return;
-  std::lock_guard<std::mutex> lock(release_mutex());
-  released().push_back({id, context});
-}
+void queue_gl_texture_release(unsigned id, unsigned context) { released_names().queue(id, context); }
 
-void take_released_gl_textures(unsigned context, std::vector<unsigned>& out) {
-  std::lock_guard<std::mutex> lock(release_mutex());
-  for (const auto& r : released()) {
-    if (r.context == context) out.push_back(r.id);
-  }
-  released().clear();
-}
+void take_released_gl_textures(unsigned context, std::vector<unsigned>& out) { released_names().take(context, out); }
 
 Texture::Texture(int w, int h, Filter f) : width_(w), height_(h), filter_(f), pixels_(std::size_t(w) * h * 4, 0) {}
 
