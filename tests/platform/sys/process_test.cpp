@@ -105,12 +105,21 @@ TEST(Process, GroupSignalReachesGrandchildrenOnly) {
   // The shell starts a grandchild whose command line we can find, then waits on it.
   auto pid = proc::start_background("sh -c 'sleep 30; :' " + proc::shell_quote(marker) + " & wait", opt);
   ASSERT_TRUE(pid);
+  // The grandchild: a process naming the marker other than the shell we started (whose own
+  // command line names it too).
+  auto grandchildren = [&] {
+    std::vector<int> out;
+    for (int p : proc::find_by_command_line(marker))
+      if (p != *pid) out.push_back(p);
+    return out;
+  };
   std::vector<int> found;
   for (int i = 0; i < 200 && found.empty(); ++i) {
-    found = proc::find_by_command_line(marker);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    found = grandchildren();
+    if (found.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_EQ(found.size(), 1u) << "the grandchild is found by its command line";
+  EXPECT_EQ(proc::process_group_of(found[0]), *pid) << "it is in the group the shell leads";
 
   // An unrelated process in another group is left alone.
   auto other = proc::start_background("sleep 30", {});
@@ -120,7 +129,7 @@ TEST(Process, GroupSignalReachesGrandchildrenOnly) {
   EXPECT_TRUE(proc::wait_for(*pid, 5000).has_value());
   bool gone = false;
   for (int i = 0; i < 200 && !gone; ++i) {
-    gone = proc::find_by_command_line(marker).empty();
+    gone = grandchildren().empty() && !proc::is_running(found[0]);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(gone) << "the grandchild died with its group";
