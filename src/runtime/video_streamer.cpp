@@ -91,6 +91,9 @@ void PicoVideoStreamer::on_ready() {
   loading_->set_font_size(28);
   loading_->set_autosize(true);
   loading_->set_color(platform::Color(0.85f, 0.85f, 0.9f, 1));
+  // The picture's place changes only with the hub's size; the indicator's with its own.
+  loading_->resized.subscribe(this, [this] { _layout_picture(); });
+  _layout_picture();
   link_.set_loading_handler([this](bool visible) {
     if (loading_) loading_->set_visible(visible);
   });
@@ -151,7 +154,6 @@ bool PicoVideoStreamer::on_pointer(const ui::PointerEvent& p) {
 }
 
 void PicoVideoStreamer::process(double dt) {
-  _layout_picture();
   _present();
   _update_debug_label(dt);
   if (advanced_features_enabled_) _automatic_input_mode();
