@@ -14,6 +14,7 @@
 #include "runtime/boot/boot_screen.h"
 #include "runtime/pico_boot_manager.h"
 #include "runtime/video_streamer.h"
+#include "widgets/app_theme.h"
 #include "widgets/ui_utils.h"
 
 #include <memory>
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
 
   ui::SceneTree tree;
   tree.set_viewport_size(window->size());
+  widgets::setup_app_tree(tree);
   tree.set_text_input_hook([&](bool show, const std::string& text) {
     if (show)
       window->show_system_keyboard(text);

@@ -231,9 +231,9 @@ void Gallery::open_window() {
   w->set_closes_on_back(true);
   auto* centre = w->make_child<CenterContainer>("Centre");
   centre->set_anchors_preset(AnchorPreset::FULL_RECT);
-  auto* panel = centre->make_child<Panel>("Panel", StyleBox::flat(Color(0.1f, 0.1f, 0.1f, 1), 40)
-                                                       .with_border(Color::white(), 4));
-  panel->style().expand = gfx::Sides::all(10);
+  StyleBox frame = StyleBox::flat(Color(0.1f, 0.1f, 0.1f, 1), 40).with_border(Color::white(), 4);
+  frame.expand = gfx::Sides::all(10);
+  auto* panel = centre->make_child<Panel>("Panel", frame);
   auto* col = panel->make_child<VBox>("Column");
   col->set_separation(30);
   auto* text = col->make_child<Label>("Text", "A full-screen window. It sees input first and closes on back.");
@@ -243,6 +243,13 @@ void Gallery::open_window() {
   auto* no = buttons->make_child<Button>("NO", "NO");
   auto* yes = buttons->make_child<Button>("YES", "YES");
   Window* win = tree_.add_window(std::move(w));
+  // Modal: what it leaves unused stops here, so it answers cancel itself.
+  win->set_input_handler([win](const InputEvent& e) {
+    auto a = win->ui_action(e);
+    if (!a || (a->action != UIAction::CANCEL && a->action != UIAction::MENU)) return false;
+    if (a->pressed) win->close();
+    return true;
+  });
   no->pressed.subscribe(win, [win] { win->close(); });
   yes->pressed.subscribe(win, [win] { win->close(); });
   auto* back = dynamic_cast<Control*>(tree_.focus_owner());
@@ -296,19 +303,13 @@ int main(int argc, char** argv) {
   });
   Gallery gallery(tree);
 
-  // Gamepad: the d-pad moves the focus (left/right move a focused slider), A confirms, B closes.
+  // The gallery is all UI: the controller navigates everywhere (the d-pad moves the focus or a
+  // focused slider, A accepts); cancel and back close the top window.
+  tree.set_gamepad_navigation(true);
   tree.add_unhandled_listener(forever(), [&tree](const InputEvent& e) {
-    if (const auto* g = input::as<input::GamepadButtonEvent>(e)) {
-      if (auto* s = dynamic_cast<Slider*>(tree.focus_owner()); s && (g->button == "dpleft" || g->button == "dpright")) {
-        if (g->pressed) s->nudge(g->button == "dpleft" ? -1 : 1);
-        return true;
-      }
-      return tree.navigate_gamepad(*g, "a", "b");
-    }
-    if (const auto* k = input::as<input::KeyEvent>(e); k && k->pressed && k->name == "Escape")
-      return tree.close_top_window();
-    if (input::is<input::BackRequestEvent>(e)) return tree.close_top_window();
-    return false;
+    auto a = tree.action_of(e);
+    if (!a || (a->action != UIAction::CANCEL && a->action != UIAction::MENU)) return false;
+    return a->pressed && tree.close_top_window();
   });
 
   win->set_event_sink([&tree](input::InputEvent& e) { return tree.push_event(e); });

@@ -5,6 +5,7 @@
 #include "platform/gfx/texture.h"
 #include "platform/ui/control.h"
 #include "platform/ui/label.h"
+#include "platform/ui/node_ref.h"
 #include "runtime/metrics_log.h"
 #include "runtime/run_pico_cmd.h"
 #include "runtime/video_link.h"
@@ -122,7 +123,7 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub {
   platform::Rect picture_rect_;
   platform::ui::Label* loading_ = nullptr;
   platform::ui::Label* debug_label_ = nullptr;
-  platform::ui::Control* quit_overlay_ = nullptr;
+  platform::ui::NodeRef<platform::ui::Control> quit_overlay_;
   platform::ui::Control* metrics_box_ = nullptr;
   std::array<DebugGraph*, 4> graph_slots_{};
   std::vector<DebugGraph*> graphs_;

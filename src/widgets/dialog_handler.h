@@ -1,13 +1,12 @@
 #pragma once
 // The controller behaviour of the app's modal dialogs. Attached to a dialog overlay, it sees every
-// input event before the rest of the UI while the overlay is visible:
-//   - a pressed gamepad button goes through the A/B swap first; the confirm button then presses
-//     the focused control when that is a button inside the overlay, the cancel button runs the
-//     cancel action (none: the overlay is removed). Both presses are consumed.
-//   - Escape on a keyboard cancels the same way.
-//   - everything else passes on, so touch, mouse, Enter/Space and arrows/Tab reach the buttons.
-// The d-pad moves the focus between the overlay's controls when it reaches them (it comes to the
-// overlay from its focused descendant, after the input phase).
+// input event before the rest of the UI while the overlay is visible, as UI actions (the tree has
+// applied the A/B swap by then, once):
+//   - a game controller's accept presses the focused control when that is a button inside the
+//     overlay; cancel (the controller's, or Escape) runs the cancel action (none: the overlay is
+//     removed). Both are consumed, releases too.
+//   - everything else passes on to the overlay's buttons: touch, mouse, Enter/Space, and the
+//     direction actions, which the tree turns into focus moves among the overlay's buttons.
 #include <functional>
 
 #include "platform/input/events.h"

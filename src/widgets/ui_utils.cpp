@@ -14,15 +14,6 @@ using platform::Vec2;
 
 namespace {
 
-constexpr Color kButtonNormal{0.2f, 0.2f, 0.3f, 1};
-constexpr Color kButtonPressed{1, 0.2f, 0.4f, 1};
-constexpr Color kButtonFocus{0.4f, 0.4f, 0.5f, 1};
-constexpr float kButtonFocusBorder = 2;
-
-constexpr Color kBackdrop{0, 0, 0, 0.8f};
-constexpr Color kPanelBackground{0.1f, 0.1f, 0.1f, 1};
-constexpr float kPanelBorder = 4;
-constexpr float kPanelBorderOutside = 10;
 constexpr float kPanelMargin = 40;
 constexpr float kStackSpacing = 40;
 
@@ -45,23 +36,12 @@ Vec2 screen_of(const ui::Node* n) {
 // --- Pixel buttons ---
 
 void UIUtils::apply_pixel_style(ui::Button& button, int font_size) {
-  font_size = std::max(1, font_size);
-  const float v = float(int(0.4 * font_size));
-  const float h = float(int(0.8 * font_size));
-  ui::ButtonStyle s = button.style();
-  s.normal = ui::StyleBox::flat(kButtonNormal).with_margins(h, v, h, v);
-  s.pressed = ui::StyleBox::flat(kButtonPressed).with_margins(h, v, h, v);
-  s.hover = ui::StyleBox::flat(kButtonFocus).with_border(Color::white(), kButtonFocusBorder).with_margins(h, v, h, v);
-  s.focus = s.hover;
-  // Not one of the pixel looks: a disabled pixel button keeps the normal box (its text dims).
-  s.disabled = s.normal;
-  s.font_size = font_size;
-  button.set_style(s);
+  button.set_theme_type("PixelButton");
+  button.set_font_size(std::max(1, font_size));
 }
 
 std::unique_ptr<ui::Button> UIUtils::create_pixel_button(const std::string& text, int font_size) {
   auto b = std::make_unique<ui::Button>(text, text);
-  b->set_font(&platform::gfx::FontChain::pixel());
   apply_pixel_style(*b, font_size);
   return b;
 }
@@ -85,14 +65,12 @@ DialogOverlay::DialogOverlay(Kind kind, std::string title, DialogAction cancel_a
       kind_(kind),
       title_(std::move(title)),
       cancel_action_(std::move(cancel_action)) {
-  // Drawn with the parent's content rather than on the windows' layer; the size is set by
-  // cover_viewport(), not by anchors to the parent.
-  clear_draw_layer();
-  clear_anchors();
+  set_z(DIALOG_Z);
 }
 
 void DialogOverlay::build(const std::string& text, bool with_buttons) {
-  auto* backdrop = make_child<ui::Panel>("Backdrop", ui::StyleBox::flat(kBackdrop));
+  auto* backdrop = make_child<ui::Panel>("Backdrop");
+  backdrop->set_theme_type("DialogBackdrop");
   backdrop->set_anchors_preset(ui::AnchorPreset::FULL_RECT);
   backdrop->set_pointer_filter(ui::PointerFilter::STOP);
   backdrop_ = backdrop;
@@ -101,9 +79,8 @@ void DialogOverlay::build(const std::string& text, bool with_buttons) {
   centre->set_anchors_preset(ui::AnchorPreset::FULL_RECT);
   centre->set_pointer_filter(ui::PointerFilter::IGNORE);
 
-  ui::StyleBox frame = ui::StyleBox::flat(kPanelBackground).with_border(Color::white(), kPanelBorder);
-  frame.expand = platform::gfx::Sides::all(kPanelBorderOutside);
-  panel_ = centre->make_child<ui::Panel>("Panel", frame);
+  panel_ = centre->make_child<ui::Panel>("Panel");
+  panel_->set_theme_type("DialogPanel");
 
   auto* margin = panel_->make_child<ui::MarginContainer>("Margin", kPanelMargin);
   auto* stack = margin->make_child<ui::VBox>("Stack");
@@ -128,27 +105,6 @@ void DialogOverlay::apply_screen_size() {
     if (b) UIUtils::apply_pixel_style(*b, font_size_);
   if (row_ && kind_ == Kind::CONFIRM) row_->set_separation(float(int(1.25 * font_size_)));
   panel_->set_custom_minimum_size({UIUtils::panel_min_width(screen), 0});
-  cover_viewport();
-}
-
-void DialogOverlay::cover_viewport() {
-  ui::SceneTree* t = tree();
-  if (!t) return;
-  // The parent chain's transform, taken out of this item's own.
-  platform::Transform2D g = global_transform();
-  Vec2 own = scale();
-  Vec2 ps{own.x != 0 ? g.scale.x / own.x : 1.0f, own.y != 0 ? g.scale.y / own.y : 1.0f};
-  if (ps.x == 0) ps.x = 1;
-  if (ps.y == 0) ps.y = 1;
-  Vec2 po{g.offset.x - position().x * ps.x, g.offset.y - position().y * ps.y};
-  Vec2 view = t->viewport_size();
-  set_position({-po.x / ps.x, -po.y / ps.y});
-  set_size({view.x / ps.x, view.y / ps.y});
-}
-
-void DialogOverlay::process(double dt) {
-  Window::process(dt);
-  cover_viewport();
 }
 
 void DialogOverlay::on_enter_tree() {
@@ -160,7 +116,6 @@ void DialogOverlay::on_enter_tree() {
     viewport_sub_ = t->viewport_size_changed.subscribe(this, [this](Vec2) { apply_screen_size(); });
   }
   if (label_) apply_screen_size();
-  focus_later();
 }
 
 void DialogOverlay::on_exit_tree() {
@@ -170,36 +125,26 @@ void DialogOverlay::on_exit_tree() {
   Window::on_exit_tree();
 }
 
-void DialogOverlay::on_visibility_changed() {
-  Window::on_visibility_changed();
-  if (!is_visible() || !focus_target_) return;
-  // At once, so a controller press right after showing finds the button, and again on the next
-  // frame in case the code that showed the overlay moves the focus afterwards.
-  focus_target_->grab_focus();
-  focus_later();
-}
-
 bool DialogOverlay::on_pointer(const ui::PointerEvent& p) {
   (void)p;
   return true;
-}
-
-void DialogOverlay::focus_later() {
-  ui::SceneTree* t = tree();
-  ui::Button* target = focus_target_;
-  if (!t || !target) return;
-  t->call_deferred(target, [target] { target->grab_focus(); });
 }
 
 // --- Factories ---
 
 DialogOverlay* UIUtils::add_overlay(ui::Node* parent, std::unique_ptr<DialogOverlay> overlay) {
   DialogHandler::attach(overlay.get(), overlay->cancel_action_);
-  if (parent->as_layer() == nullptr) overlay->set_z(DIALOG_Z);
-  // Entering the tree sizes the overlay and asks for the focus on the next frame; a parent
-  // outside any tree gets the sizes for no screen.
-  DialogOverlay* o = parent->add_child(std::move(overlay));
-  if (!o->is_inside_tree()) o->apply_screen_size();
+  overlay->set_default_focus(overlay->focus_target_);
+  ui::SceneTree* t = parent->tree();
+  if (!t) {
+    // Nothing to stack on yet: the overlay waits under its parent, sized for no screen.
+    DialogOverlay* o = parent->add_child(std::move(overlay));
+    o->apply_screen_size();
+    return o;
+  }
+  // Entering the tree sizes the overlay and gives its button the focus.
+  DialogOverlay* o = t->push_window(std::move(overlay));
+  if (parent != t->root()) parent->tree_exiting.subscribe(o, [o] { DialogHandler::remove_overlay(*o); });
   return o;
 }
 
@@ -239,11 +184,9 @@ DialogOverlay* UIUtils::create_message_dialog(ui::Node* parent, const std::strin
   if (!button_label.empty()) {
     ui::Button* ok = overlay->row_->add_child(create_pixel_button(button_label));
     ok->set_name("OkButton");
-    DialogOverlay* self = overlay.get();
-    std::weak_ptr<const void> life = self->lifetime();
-    ok->pressed.subscribe(ok, [self, life, fn = action] {
+    ok->pressed.subscribe(ok, [self = ui::NodeRef<DialogOverlay>(overlay.get()), fn = action] {
       if (fn) fn();
-      if (!life.expired()) DialogHandler::remove_overlay(*self);
+      if (DialogOverlay* o = self.get()) DialogHandler::remove_overlay(*o);
     });
     overlay->confirm_ = ok;
     overlay->focus_target_ = ok;

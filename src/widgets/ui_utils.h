@@ -1,11 +1,12 @@
 #pragma once
 // The app's shared widgets: pixel-style buttons and the two modal dialogs (confirm and message).
 //
-// A dialog is a full-screen overlay added as the last child of its parent: a black backdrop at
-// 0.8 opacity that takes every pointer event, and a centred panel (dark grey, white 4 px border
-// drawn 10 px outside it) holding the word-wrapped text above a centred row of pixel buttons.
-// Under a parent that is not a drawing layer of its own the overlay draws at z 4096, above the
-// parent's other content. Sizes follow the viewport; the controller behaviour is DialogHandler's.
+// A dialog is a full-screen modal window on the screen stack, above everything its parent shows
+// (windows draw on their own layer, dialogs at z 4096 among them): a black backdrop at 0.8
+// opacity that takes every pointer event, and a centred panel (dark grey, white 4 px border
+// drawn 10 px outside it) holding the word-wrapped text above a centred row of pixel buttons. It
+// goes when its parent leaves the tree. Sizes follow the viewport; the look is the app theme's
+// (app_theme.h); the controller behaviour is DialogHandler's.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,7 +21,7 @@ namespace widgets {
 
 inline constexpr const char* CONFIRM_DIALOG_NAME = "CustomConfirmDialog";
 inline constexpr const char* MESSAGE_DIALOG_NAME = "CustomMessageDialog";
-// Draw order of an overlay whose parent is not a drawing layer of its own.
+// Draw order of dialogs among the windows.
 inline constexpr int DIALOG_Z = 4096;
 
 class DialogOverlay : public platform::ui::Window {
@@ -41,18 +42,16 @@ class DialogOverlay : public platform::ui::Window {
   // Confirm dialog: both; message dialog: the one button as confirm_button(), or null.
   platform::ui::Button* confirm_button() const { return confirm_; }
   platform::ui::Button* cancel_button() const { return cancel_; }
-  // The button that takes the focus on the next frame after the overlay entered the tree, and
-  // each time it shows again (at once and once more on the next frame).
+  // The button that takes the focus when the overlay opens and each time it shows again (at once
+  // and once more on the next frame).
   platform::ui::Button* focus_target() const { return focus_target_; }
 
   // What a controller's cancel does: the cancel action, else the overlay goes away.
   void cancel() { DialogHandler::cancel(*this, cancel_action_); }
 
  protected:
-  void process(double dt) override;
   void on_enter_tree() override;
   void on_exit_tree() override;
-  void on_visibility_changed() override;
   // Pointer input that nothing inside used (the wheel, presses on the text) ends here.
   bool on_pointer(const platform::ui::PointerEvent& p) override;
 
@@ -60,11 +59,8 @@ class DialogOverlay : public platform::ui::Window {
   friend class UIUtils;
   // The frame, the text and, when asked for, the empty row of buttons.
   void build(const std::string& text, bool with_buttons);
-  // Font sizes, button margins and the panel's minimum width for the current screen size.
+  // Font sizes and the panel's minimum width for the current screen size.
   void apply_screen_size();
-  // Covers the whole viewport whatever the parent's position.
-  void cover_viewport();
-  void focus_later();
 
   Kind kind_;
   std::string title_;
@@ -83,11 +79,11 @@ class DialogOverlay : public platform::ui::Window {
 
 class UIUtils {
  public:
-  // A button in the pixel font with the three pixel styles (normal; pressed; focus and hover),
-  // inner margins int(0.4 × font size) above and below, int(0.8 × font size) left and right.
+  // A button of the app theme's "PixelButton" look: the pixel font, the three pixel styles
+  // (normal; pressed; focus and hover), inner margins int(0.4 × font size) above and below,
+  // int(0.8 × font size) left and right.
   static std::unique_ptr<platform::ui::Button> create_pixel_button(const std::string& text, int font_size = 32);
-  // Gives an existing button the pixel styles for `font_size` (used again when a dialog's font
-  // size follows the screen).
+  // Gives an existing button the pixel look at `font_size`.
   static void apply_pixel_style(platform::ui::Button& button, int font_size);
 
   // Confirm dialog "CustomConfirmDialog": cancel button first, confirm second. A button runs its
@@ -116,8 +112,8 @@ class UIUtils {
   static float panel_min_width(platform::Vec2 screen);
 
  private:
-  // Wires the controller handling and the draw order, and adds the overlay as the parent's last
-  // child.
+  // Wires the controller handling and opens the overlay on the parent's tree (as the parent's
+  // last child while the parent is outside any tree).
   static DialogOverlay* add_overlay(platform::ui::Node* parent, std::unique_ptr<DialogOverlay> overlay);
 };
 

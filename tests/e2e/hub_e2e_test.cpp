@@ -10,6 +10,7 @@
 #include "runtime/pico_boot_manager.h"
 #include "runtime/shim_link.h"
 #include "runtime/video_streamer.h"
+#include "widgets/app_theme.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,7 @@ struct HubE2E : ::testing::Test {
     for (int i = 0; i < 50 && !view.switched; ++i) flow.frame_step();
     ASSERT_TRUE(view.switched) << view.progress;
     tree = std::make_unique<platform::ui::SceneTree>();
+    widgets::setup_app_tree(*tree);
     tree->set_viewport_size({1280, 720});
     PicoVideoStreamer::Options o;
     o.package_dir = PicoBootManager::PACKAGE_FOLDER();

@@ -12,6 +12,7 @@
 #include "runtime/boot/zip_picker.h"
 #include "runtime/pico_boot_manager.h"
 #include "support/temp_home.h"
+#include "widgets/app_theme.h"
 
 namespace boottest {
 
@@ -95,6 +96,7 @@ void BootScreenFixture::use_assets(const std::string& folder) { setenv("TINDRAL_
 
 void BootScreenFixture::open_screen(float w, float h) {
   tree = std::make_unique<platform::ui::SceneTree>();
+  widgets::setup_app_tree(*tree);
   tree->set_viewport_size({w, h});
   screen = tree->root()->add_child(std::make_unique<runtime::BootScreen>());
   screen->on_switch_to_main = [this] { ++switches; };

@@ -263,7 +263,7 @@ TEST_F(BootScreenTest, InAppChooserPicksAZipByKeys) {
   EXPECT_EQ(shown(), "UnpackProgressContainer");
   ASSERT_TRUE(frames_until([&] { return switches > 0; })) << progress();
   EXPECT_EQ(BootFlow::pico_zip_path, pub + "/pico-8_0.2.6_raspi.zip");
-  EXPECT_TRUE(tree->windows().empty()) << "the chooser window is gone";
+  EXPECT_EQ(tree->root()->find("ZipChooser"), nullptr) << "the chooser window is gone";
 }
 
 TEST_F(BootScreenTest, CancellingTheChooserKeepsTheZipPanel) {
@@ -287,7 +287,7 @@ TEST_F(BootScreenTest, CancellingTheChooserKeepsTheZipPanel) {
     c.cancel();
     frames(1);
     EXPECT_EQ(screen->picker().chooser(), nullptr) << c.name;
-    EXPECT_TRUE(tree->windows().empty()) << c.name;
+    EXPECT_EQ(tree->root()->find("ZipChooser"), nullptr) << c.name;
     EXPECT_EQ(shown(), "SelectPicoZip") << c.name;
     EXPECT_EQ(status(), "pico8 zip not found") << c.name;
     EXPECT_EQ(tree->focus_owner(), control("SelectPicoZip/OpenPickerButton")) << c.name << ": focus comes back";
@@ -313,7 +313,7 @@ TEST_F(BootScreenTest, ADropWhileTheChooserIsOpenIsTakenAndClosesIt) {
   EXPECT_EQ(screen->picker().chooser(), nullptr);
   EXPECT_EQ(shown(), "UnpackProgressContainer");
   ASSERT_TRUE(frames_until([&] { return switches > 0; })) << progress();
-  EXPECT_TRUE(tree->windows().empty());
+  EXPECT_EQ(tree->root()->find("ZipChooser"), nullptr);
 }
 
 TEST_F(BootScreenTest, TheScreenCanGoAwayWhileItsChooserIsOpen) {

@@ -9,6 +9,7 @@
 #include "platform/ui/scene_tree.h"
 #include "runtime/boot/zip_chooser.h"
 #include "support/temp_home.h"
+#include "widgets/app_theme.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ struct ChooserTest : ::testing::Test {
 
   void open(const std::string& folder, float w = 800, float h = 600, const std::string& title = "Pick") {
     tree = std::make_unique<ui::SceneTree>();
+    widgets::setup_app_tree(*tree);
     tree->set_viewport_size({w, h});
     picked.clear();
     closed = false;

@@ -8,6 +8,7 @@
 #include "runtime/video_streamer.h"
 #include "support/temp_home.h"
 #include "test_shim_end.h"
+#include "widgets/app_theme.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -47,6 +48,7 @@ TEST(DefaultRoad, SdlKeyEventsBecomeTheExpectedRecords) {
   auto window = platform::window::AppWindow::create({"road", 640, 480, false, true, false});
   if (!window) GTEST_SKIP() << "no window could be made";
   platform::ui::SceneTree tree;
+  widgets::setup_app_tree(tree);
   tree.set_viewport_size(window->size());
   window->set_event_sink([&](platform::input::InputEvent& e) { return tree.push_event(e); });
   window->set_frame_callback([&](double dt) { tree.step(dt); });

@@ -5,6 +5,7 @@
 #include "platform/ui/scene_tree.h"
 #include "platform/window/window.h"
 #include "support/temp_home.h"
+#include "widgets/app_theme.h"
 #include "widgets/ui_utils.h"
 
 #include <SDL2/SDL.h>
@@ -29,6 +30,7 @@ struct JoystickDialog : ::testing::Test {
     window = platform::window::AppWindow::create({"pad", 800, 600, false, true, false});
     if (!window) GTEST_SKIP() << "no window could be made";
     tree.set_viewport_size(window->size());
+    widgets::setup_app_tree(tree);
     window->set_event_sink([&](platform::input::InputEvent& e) { return tree.push_event(e); });
     window->set_frame_callback([&](double dt) { tree.step(dt); });
     dialog = widgets::UIUtils::create_confirm_dialog(tree.root(), "", "RETURN TO LAUNCHER?", "YES", "NO", true,

@@ -8,6 +8,7 @@
 #include "runtime/video_streamer.h"
 #include "support/temp_home.h"
 #include "test_shim_end.h"
+#include "widgets/app_theme.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,7 @@ struct HubFixture : ::testing::Test {
     ShimEnd::make_pipes(pkg);
     shim = std::make_unique<ShimEnd>(pkg);
     tree = std::make_unique<ui::SceneTree>();
+    widgets::setup_app_tree(*tree);
     tree->set_viewport_size({1280, 720});
     PicoVideoStreamer::Options o;
     o.package_dir = pkg;

@@ -11,6 +11,7 @@
 #include "platform/ui/scene_tree.h"
 #include "platform/window/window.h"
 #include "widgets/ui_utils.h"
+#include "widgets/app_theme.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ class DialogGlTest : public ::testing::Test {
 
 TEST_F(DialogGlTest, BackdropDarkensAndTheBorderSitsOutsideThePanel) {
   SceneTree tree;
+  widgets::setup_app_tree(tree);
   tree.set_viewport_size({float(W), float(H)});
   auto* screen = tree.root()->make_child<Panel>("Main", StyleBox::flat(Color(1, 0, 0, 1)));
   screen->set_anchors_preset(AnchorPreset::FULL_RECT);

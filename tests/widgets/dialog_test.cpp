@@ -11,6 +11,7 @@
 #include "platform/ui/scene_tree.h"
 #include "widgets/quit_overlay.h"
 #include "widgets/ui_utils.h"
+#include "widgets/app_theme.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ class DialogTest : public ::testing::Test {
 
   void make(float w, float h) {
     tree = std::make_unique<SceneTree>();
+    widgets::setup_app_tree(*tree);
     tree->set_viewport_size({w, h});
     screen = tree->root()->make_child<Control>("Main");
     screen->set_anchors_preset(AnchorPreset::FULL_RECT);
@@ -73,7 +75,7 @@ class DialogTest : public ::testing::Test {
   }
   static Vec2 mid(const Control* c) { return centre_of(c->global_rect()); }
   bool open(const char* name) const {
-    Node* n = screen->find(name);
+    Node* n = tree->root()->find(name);
     return n && !n->is_going_away();
   }
   Control* focus() const { return tree->focus_owner(); }
@@ -98,8 +100,12 @@ TEST(PixelButton, StylesAndMarginsFollowTheFontSize) {
       {21, 8, 16},
       {5, 2, 4},
   };
+  // The look is the app theme's, on the tree's root.
+  SceneTree tree;
+  widgets::setup_app_tree(tree);
   for (const Case& c : cases) {
-    auto b = c.font == 32 ? UIUtils::create_pixel_button("GO") : UIUtils::create_pixel_button("GO", c.font);
+    Button* b = tree.root()->add_child(c.font == 32 ? UIUtils::create_pixel_button("GO")
+                                                    : UIUtils::create_pixel_button("GO", c.font));
     SCOPED_TRACE("font " + std::to_string(c.font));
     const ButtonStyle& s = b->style();
     EXPECT_EQ(b->font_size(), c.font);
@@ -140,6 +146,7 @@ TEST(DialogSizes, FontSizeSpacingAndPanelWidthFollowTheScreen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(int(c.w)) + "x" + std::to_string(int(c.h)));
     SceneTree tree;
+    widgets::setup_app_tree(tree);
     tree.set_viewport_size({c.w, c.h});
     DialogOverlay* conf = UIUtils::create_confirm_dialog(tree.root(), "", "Sure?", "YES", "NO", true, {}, {});
     DialogOverlay* msg = UIUtils::create_message_dialog(tree.root(), "", "Done.");
@@ -173,6 +180,7 @@ TEST(DialogSizes, ParentOutsideAnyTreeGetsTheSizesForNoScreen) {
 
   // Once it joins a tree it takes that screen's sizes.
   SceneTree tree;
+  widgets::setup_app_tree(tree);
   tree.set_viewport_size({1000, 900});
   tree.root()->add_child(std::move(detached));
   EXPECT_EQ(conf->font_size(), 27);
@@ -275,13 +283,17 @@ TEST_F(DialogTest, TitleIsNotDrawnAndTheOverlayDrawsAboveLaterContent) {
   EXPECT_FALSE(title);
 }
 
-TEST_F(DialogTest, UnderADrawingLayerTheOverlayKeepsTheLayersOrder) {
+TEST_F(DialogTest, OpenedFromADrawingLayerTheOverlayDrawsAboveIt) {
   auto* layer = tree->root()->make_child<Layer>("Top", 5);
   DialogOverlay* d = confirm(true, true, layer);
   frame();
-  EXPECT_EQ(d->z(), 0);
-  EXPECT_EQ(d->layer_number(), 5);
+  EXPECT_GT(d->layer_number(), 5);
   EXPECT_EQ(d->global_rect(), (Rect{0, 0, 1280, 720}));
+  EXPECT_EQ(tree->top_modal_window(), d);
+  // It goes with the node it was opened for.
+  layer->queue_free();
+  frame();
+  EXPECT_FALSE(open("CustomConfirmDialog"));
 }
 
 TEST_F(DialogTest, CoversTheScreenUnderAnOffsetParentAndFollowsResizes) {
@@ -410,18 +422,17 @@ TEST_F(DialogTest, ControllerConfirmAndCancelFollowTheSwap) {
     bool swap;
     bool focus_on_confirm;
     const char* button;
-    bool consumed;
     std::vector<std::string> log;
   } cases[] = {
-      {false, true, "a", true, {"confirm"}},
-      {false, false, "a", true, {"cancel"}},  // presses the focused button, whichever it is
-      {false, true, "b", true, {"cancel"}},
-      {true, true, "b", true, {"confirm"}},
-      {true, false, "b", true, {"cancel"}},
-      {true, true, "a", true, {"cancel"}},
-      {false, true, "x", false, {}},
-      {true, true, "y", false, {}},
-      {false, true, "start", false, {}},
+      {false, true, "a", {"confirm"}},
+      {false, false, "a", {"cancel"}},  // presses the focused button, whichever it is
+      {false, true, "b", {"cancel"}},
+      {true, true, "b", {"confirm"}},
+      {true, false, "b", {"cancel"}},
+      {true, true, "a", {"cancel"}},
+      {false, true, "x", {}},
+      {true, true, "y", {}},
+      {false, true, "start", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.swap ? "swap " : "") + c.button + (c.focus_on_confirm ? " on confirm" : " on cancel"));
@@ -430,13 +441,15 @@ TEST_F(DialogTest, ControllerConfirmAndCancelFollowTheSwap) {
     unhandled.clear();
     DialogOverlay* d = confirm(c.focus_on_confirm);
     frame();
-    EXPECT_EQ(pad(c.button), c.consumed);
+    // The dialog is modal: every button stops there, used or not.
+    EXPECT_TRUE(pad(c.button));
     EXPECT_EQ(log, c.log);
-    EXPECT_EQ(unhandled.size(), c.consumed ? 0u : 1u);
-    // Releases are not presses: they pass on and do nothing.
+    EXPECT_TRUE(unhandled.empty());
+    // Releases are not presses: they do nothing, and do not reach the console either.
     log.clear();
-    EXPECT_FALSE(pad(c.button, false));
+    EXPECT_TRUE(pad(c.button, false));
     EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(unhandled.empty());
     d->close();
     frame();
   }
@@ -494,9 +507,9 @@ TEST_F(DialogTest, KeyboardWorksLikeTheController) {
   EXPECT_TRUE(key("Escape"));
   EXPECT_EQ(log, (std::vector<std::string>{"cancel", "confirm", "cancel"}));
   EXPECT_TRUE(unhandled.empty());
-  // Other keys are not the dialog's.
-  EXPECT_FALSE(key("A"));
-  EXPECT_EQ(unhandled.size(), 2u);
+  // Other keys are not the dialog's, and they do not reach the console either.
+  EXPECT_TRUE(key("A"));
+  EXPECT_TRUE(unhandled.empty());
 }
 
 // --- Message dialog ---

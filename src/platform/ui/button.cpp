@@ -7,30 +7,28 @@
 
 namespace platform::ui {
 
-namespace {
-
-bool is_activate_key(const input::KeyEvent& k) {
-  return k.name == "Enter" || k.name == "Kp Enter" || k.name == "Space";
-}
-
-}  // namespace
-
-ButtonStyle ButtonStyle::defaults() {
-  ButtonStyle s;
-  const float m = 8;
-  s.normal = StyleBox::flat(Color(0.20f, 0.20f, 0.26f, 1)).with_margins(2 * m, m, 2 * m, m);
-  s.hover = StyleBox::flat(Color(0.27f, 0.27f, 0.34f, 1)).with_margins(2 * m, m, 2 * m, m);
-  s.pressed = StyleBox::flat(Color(0.14f, 0.14f, 0.19f, 1)).with_margins(2 * m, m, 2 * m, m);
-  s.disabled = StyleBox::flat(Color(0.16f, 0.16f, 0.18f, 1)).with_margins(2 * m, m, 2 * m, m);
-  s.focus = StyleBox{};
-  s.focus.border = Color(0.85f, 0.85f, 1.0f, 1);
-  s.focus.border_width = gfx::Sides::all(2);
-  return s;
-}
-
-Button::Button(std::string name, std::string text)
-    : Control(std::move(name)), text_(std::move(text)), style_(ButtonStyle::defaults()) {
+Button::Button(std::string name, std::string text) : Control(std::move(name)), text_(std::move(text)) {
   set_focus_mode(FocusMode::ALL);
+}
+
+void Button::on_theme_changed() {
+  ButtonStyle s;
+  s.font_size = std::max(1, get_theme_font_size("font_size"));
+  s.font = get_theme_font("font");
+  s.normal = get_theme_stylebox("normal").for_font_size(s.font_size);
+  s.hover = get_theme_stylebox("hover").for_font_size(s.font_size);
+  s.pressed = get_theme_stylebox("pressed").for_font_size(s.font_size);
+  s.disabled = get_theme_stylebox("disabled").for_font_size(s.font_size);
+  s.focus = get_theme_stylebox("focus").for_font_size(s.font_size);
+  s.text = get_theme_color("font_color");
+  s.text_hover = get_theme_color("font_hover_color");
+  s.text_pressed = get_theme_color("font_pressed_color");
+  s.text_disabled = get_theme_color("font_disabled_color");
+  s.text_focus = get_theme_color("font_focus_color");
+  s.icon_gap = get_theme_constant("icon_gap");
+  style_ = std::move(s);
+  text_cache_.set_chain(style_.font);
+  queue_layout();
 }
 
 void Button::set_text(std::string text) {
@@ -46,21 +44,6 @@ void Button::set_icon(gfx::TexturePtr icon) {
 
 void Button::set_icon_size(Vec2 s) {
   icon_size_ = s;
-  queue_layout();
-}
-
-void Button::set_font(const gfx::FontChain* chain) {
-  text_cache_.set_chain(chain);
-  queue_layout();
-}
-
-void Button::set_font_size(int px) {
-  style_.font_size = std::max(1, px);
-  queue_layout();
-}
-
-void Button::set_style(ButtonStyle s) {
-  style_ = std::move(s);
   queue_layout();
 }
 
@@ -239,10 +222,12 @@ bool Button::on_pointer(const PointerEvent& p) {
 }
 
 bool Button::on_input(const InputEvent& e) {
-  const auto* k = input::as<input::KeyEvent>(e);
-  if (!k || !is_activate_key(*k) || disabled_) return false;
-  if (k->pressed) {
-    if (k->echo) return true;
+  // Keys only: a game controller's accept reaches activate() through the tree.
+  if (!input::is<input::KeyEvent>(e) || disabled_) return false;
+  auto a = ui_action(e);
+  if (!a || a->action != UIAction::ACCEPT) return false;
+  if (a->pressed) {
+    if (a->echo) return true;
     key_held_ = true;
     std::weak_ptr<const void> life = lifetime();
     button_down.emit();
@@ -259,18 +244,14 @@ bool Button::on_input(const InputEvent& e) {
 
 Switch::Switch(std::string name, std::string text) : Button(std::move(name), std::move(text)) {
   set_toggle_mode(true);
-  ButtonStyle s = style();
-  // The track shows the state; the box stays the same in every state.
-  s.pressed = s.normal;
-  s.hover = s.normal;
-  s.normal.background = Color::transparent();
-  s.pressed.background = Color::transparent();
-  s.hover.background = Color(1, 1, 1, 0.06f);
-  s.disabled.background = Color::transparent();
-  s.normal.content_margin = s.pressed.content_margin = s.hover.content_margin = s.disabled.content_margin =
-      gfx::Sides{4, 4, 4, 4};
-  set_style(s);
   set_content_align(HAlign::LEFT);
+}
+
+void Switch::on_theme_changed() {
+  Button::on_theme_changed();
+  on_color_ = get_theme_color("track_on");
+  off_color_ = get_theme_color("track_off");
+  knob_color_ = get_theme_color("knob");
 }
 
 Vec2 Switch::track_size() const {
@@ -293,13 +274,13 @@ void Switch::draw(DrawContext& ctx) {
   Rect track{content.x + content.w - tr.x, content.y + std::floor((content.h - tr.y) / 2), tr.x, tr.y};
   Rect text_area{content.x, content.y, std::max(0.0f, content.w - tr.x - 10), content.h};
   draw_text_and_icon(ctx, text_area);
-  Color c = is_on() ? on_color : off_color;
+  Color c = is_on() ? on_color_ : off_color_;
   if (is_disabled()) c = c.with_alpha(c.a * 0.45f);
   ctx.renderer.fill_rect(track, c * ctx.modulate);
   float pad = std::max(2.0f, std::round(tr.y * 0.12f));
   float k = tr.y - 2 * pad;
   float kx = is_on() ? track.x + track.w - pad - k : track.x + pad;
-  Color kc = is_disabled() ? knob_color.with_alpha(knob_color.a * 0.6f) : knob_color;
+  Color kc = is_disabled() ? knob_color_.with_alpha(knob_color_.a * 0.6f) : knob_color_;
   ctx.renderer.fill_rect({kx, track.y + pad, k, k}, kc * ctx.modulate);
 }
 

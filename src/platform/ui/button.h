@@ -1,7 +1,9 @@
 #pragma once
-// Buttons: text and/or icon, a look per state, a toggle mode, and the switch built on it.
-// A button is pressed by a pointer released inside it, by Enter or Space while it has the focus,
-// and by press() (what the caller's gamepad confirm does).
+// Buttons: text and/or icon, a look per state from the theme (type "Button": boxes "normal",
+// "hover", "pressed", "disabled", "focus"; colours "font_color", "font_hover_color",
+// "font_pressed_color", "font_disabled_color", "font_focus_color"; "font_size"; "font";
+// "icon_gap"), a toggle mode, and the switch built on it. A button is pressed by a pointer
+// released inside it, by the accept action while it has the focus, and by press().
 #include <string>
 
 #include "platform/gfx/font.h"
@@ -12,6 +14,7 @@
 
 namespace platform::ui {
 
+// A button's look as resolved from the theme for its current font size.
 struct ButtonStyle {
   StyleBox normal;
   StyleBox hover;
@@ -25,8 +28,7 @@ struct ButtonStyle {
   Color text_focus = Color::white();
   int font_size = 16;
   float icon_gap = 6;
-
-  static ButtonStyle defaults();
+  const gfx::FontChain* font = nullptr;
 };
 
 class Button : public Control {
@@ -39,14 +41,17 @@ class Button : public Control {
   const gfx::TexturePtr& icon() const { return icon_; }
   // Drawn size of the icon; (0, 0): the text's line height (the texture's size without text).
   void set_icon_size(Vec2 s);
-  void set_font(const gfx::FontChain* chain);
-  void set_font_size(int px);
-  int font_size() const { return style_.font_size; }
+  // Overrides of the theme's "font" and "font_size".
+  void set_font(const gfx::FontChain* chain) { add_theme_font_override("font", chain); }
+  void set_font_size(int px) { add_theme_font_size_override("font_size", px < 1 ? 1 : px); }
+  int font_size() const { return style().font_size; }
   void set_content_align(HAlign a) { content_align_ = a; }
 
-  ButtonStyle& style() { return style_; }
-  const ButtonStyle& style() const { return style_; }
-  void set_style(ButtonStyle s);
+  // The look in force.
+  const ButtonStyle& style() const {
+    ensure_theme();
+    return style_;
+  }
 
   bool is_disabled() const { return disabled_; }
   void set_disabled(bool d);
@@ -71,6 +76,8 @@ class Button : public Control {
   Signal<> button_up;
 
  protected:
+  std::string_view default_theme_type() const override { return "Button"; }
+  void on_theme_changed() override;
   // Runs inside press(), before the pressed signal.
   virtual void on_pressed() {}
   // Lets go of a pointer or key hold without a press (a popup took over the input).
@@ -110,22 +117,23 @@ class Button : public Control {
   mutable gfx::CachedText text_cache_;
 };
 
-// An on/off switch: a toggle button drawn as a track with a knob, its text to the left.
+// An on/off switch: a toggle button drawn as a track with a knob, its text to the left (theme
+// type "Switch" over "Button": colours "track_on", "track_off", "knob").
 class Switch : public Button {
  public:
   explicit Switch(std::string name = {}, std::string text = {});
   bool is_on() const { return is_pressed(); }
   void set_on(bool on) { set_pressed(on); }
-  Color on_color = Color(0.30f, 0.62f, 1.0f, 1);
-  Color off_color = Color(0.35f, 0.35f, 0.40f, 1);
-  Color knob_color = Color(0.95f, 0.95f, 0.95f, 1);
 
  protected:
+  std::string_view default_theme_type() const override { return "Switch"; }
+  void on_theme_changed() override;
   Vec2 content_minimum_size() const override;
   void draw(DrawContext& ctx) override;
 
  private:
   Vec2 track_size() const;
+  Color on_color_, off_color_, knob_color_;
 };
 
 }  // namespace platform::ui

@@ -67,8 +67,9 @@ void ColorSwatch::draw(DrawContext& ctx) {
 // --- Picker ---
 
 ColorPickerPopup::ColorPickerPopup(ColorButton* owner, Color current, const std::vector<Color>& presets, float scale)
-    : Popup("ColorPicker"), owner_life_(owner->lifetime()), owner_(owner) {
-  panel_ = make_child<Panel>("PickerPanel", owner->picker_style);
+    : Popup("ColorPicker"), owner_(owner) {
+  panel_ = make_child<Panel>("PickerPanel");
+  panel_->set_theme_type("ColorPicker");
   panel_->set_custom_minimum_size({DESIGN_WIDTH, DESIGN_HEIGHT});
   panel_->set_size({DESIGN_WIDTH, DESIGN_HEIGHT});
   panel_->set_scale(scale);
@@ -86,16 +87,14 @@ ColorPickerPopup::ColorPickerPopup(ColorButton* owner, Color current, const std:
   hex_->set_max_length(7);
   hex_->set_text(to_hex_color(current));
   hex_->set_size_flags_h(SIZE_FILL | SIZE_EXPAND);
-  hex_->normal_style.content_margin = {4, 3, 4, 3};
-  hex_->focus_style.content_margin = {4, 3, 4, 3};
+  hex_->set_theme_type("ColorPickerHex");
   hex_->text_submitted.subscribe(this, [this](const std::string& t) {
-    if (auto c = parse_hex_color(t)) {
+    if (auto c = parse_hex_color(t))
       pick(*c);
-    } else {
-      hex_->text_color = Color(1.0f, 0.45f, 0.45f, 1);  // not a colour: say so, keep the popup
-    }
+    else
+      hex_->set_error(true);  // not a colour: say so, keep the popup
   });
-  hex_->text_changed.subscribe(this, [this](const std::string&) { hex_->text_color = Color::white(); });
+  hex_->text_changed.subscribe(this, [this](const std::string&) { hex_->set_error(false); });
 
   const float gap = 4;
   const float inner_w = DESIGN_WIDTH - 16;
@@ -117,7 +116,7 @@ ColorPickerPopup::ColorPickerPopup(ColorButton* owner, Color current, const std:
 }
 
 void ColorPickerPopup::pick(Color c) {
-  ColorButton* b = owner_life_.expired() ? nullptr : owner_;
+  ColorButton* b = owner_.get();
   close();
   if (b) b->take(c);
 }
@@ -136,34 +135,18 @@ std::vector<Color> ColorButton::default_presets() {
 }
 
 ColorButton::ColorButton(std::string name, Color c)
-    : Button(std::move(name)), color_(c), presets_(default_presets()) {}
+    : PopupButton(std::move(name)), color_(c), presets_(default_presets()) {}
 
-ColorButton::~ColorButton() {
-  if (ColorPickerPopup* p = picker()) {
-    p->set_return_focus(nullptr);
-    p->close();
-  }
+std::unique_ptr<Popup> ColorButton::make_popup() {
+  return std::make_unique<ColorPickerPopup>(this, color_, presets_, picker_scale_);
 }
 
-ColorPickerPopup* ColorButton::picker() const { return picker_life_.expired() ? nullptr : picker_; }
-
-bool ColorButton::is_picker_open() const {
-  ColorPickerPopup* p = picker();
-  return p && !p->is_closing();
-}
-
-void ColorButton::open_picker() {
+void ColorButton::popup_opened(Popup& popup) {
+  auto& picker = static_cast<ColorPickerPopup&>(popup);
   SceneTree* t = tree();
-  if (!t || is_disabled() || is_picker_open()) return;
-  release_hold();
-  auto p = std::make_unique<ColorPickerPopup>(this, color_, presets_, picker_scale_);
-  p->set_return_focus(this);
-  picker_ = t->add_window(std::move(p));
-  picker_life_ = picker_->lifetime();
-  t->update_layout();
   Rect g = global_rect();
   // The panel is scaled: place its scaled rectangle.
-  Panel* panel = picker_->panel();
+  Panel* panel = picker.panel();
   Vec2 view = t->viewport_size();
   Vec2 s = panel->size() * picker_scale_;
   float x = std::clamp(g.x, 0.0f, std::max(0.0f, view.x - s.x));
@@ -172,40 +155,15 @@ void ColorButton::open_picker() {
   if (y + s.y > view.y) y = std::max(0.0f, view.y - s.y);
   panel->set_position({x, y});
   ColorSwatch* first = nullptr;
-  for (ColorSwatch* sw : picker_->swatches()) {
+  for (ColorSwatch* sw : picker.swatches()) {
     if (!first) first = sw;
     if (same_rgb(sw->color(), color_)) {
       first = sw;
       break;
     }
   }
-  if (first) first->grab_focus();
-  else picker_->hex_field()->grab_focus();
-}
-
-void ColorButton::close_picker() {
-  if (ColorPickerPopup* p = picker()) p->close();
-}
-
-bool ColorButton::activate() {
-  if (is_disabled()) return false;
-  open_picker();
-  return true;
-}
-
-void ColorButton::on_pressed() { open_picker(); }
-
-void ColorButton::process(double) {
-  // Hidden (itself or an ancestor) while open: the popup goes too.
-  if (is_picker_open() && !is_visible_in_tree()) close_picker();
-}
-
-void ColorButton::on_exit_tree() {
-  Button::on_exit_tree();
-  if (ColorPickerPopup* p = picker()) {
-    p->set_return_focus(nullptr);
-    p->close();
-  }
+  picker.set_default_focus(first ? static_cast<Control*>(first) : picker.hex_field());
+  picker.default_focus()->grab_focus();
 }
 
 void ColorButton::take(Color c) {

@@ -1,12 +1,14 @@
 #pragma once
-// A button showing a colour; pressing it opens a small picker popup with preset swatches and a
-// hexadecimal field (no alpha).
+// A button showing a colour; pressing it opens a small picker popup (theme type "ColorPicker",
+// box "panel") with preset swatches and a hexadecimal field (no alpha).
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/ui/button.h"
+#include "platform/ui/node_ref.h"
+#include "platform/ui/popup_button.h"
 #include "platform/ui/containers.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
@@ -27,6 +29,7 @@ class ColorSwatch : public Button {
   Color color() const { return color_; }
 
  protected:
+  std::string_view default_theme_type() const override { return "ColorSwatch"; }
   void draw(DrawContext& ctx) override;
   Vec2 content_minimum_size() const override { return {side_, side_}; }
 
@@ -49,17 +52,15 @@ class ColorPickerPopup : public Popup {
   void pick(Color c);
 
  private:
-  std::weak_ptr<const void> owner_life_;
-  ColorButton* owner_;
+  NodeRef<ColorButton> owner_;
   Panel* panel_;
   TextField* hex_;
   std::vector<ColorSwatch*> swatches_;
 };
 
-class ColorButton : public Button {
+class ColorButton : public PopupButton {
  public:
   explicit ColorButton(std::string name = {}, Color c = Color::black());
-  ~ColorButton() override;
 
   Color color() const { return color_; }
   // Without a signal.
@@ -68,14 +69,11 @@ class ColorButton : public Button {
   const std::vector<Color>& presets() const { return presets_; }
   // Scale of the picker popup (its design size is 175 × 245).
   void set_picker_scale(float s) { picker_scale_ = s; }
-  // The picker panel's look.
-  StyleBox picker_style = StyleBox::flat(Color(0.05f, 0.05f, 0.06f, 1), 8).with_border(Color::black(), 2);
 
-  void open_picker();
-  void close_picker();
-  bool is_picker_open() const;
-  ColorPickerPopup* picker() const;
-  bool activate() override;
+  void open_picker() { open_popup(); }
+  void close_picker() { close_popup(); }
+  bool is_picker_open() const { return is_popup_open(); }
+  ColorPickerPopup* picker() const { return static_cast<ColorPickerPopup*>(popup_window()); }
 
   // A colour was picked (also when it equals the current one).
   Signal<Color> color_changed;
@@ -84,11 +82,11 @@ class ColorButton : public Button {
   static std::vector<Color> default_presets();
 
  protected:
-  void on_pressed() override;
+  std::string_view default_theme_type() const override { return "ColorButton"; }
+  std::unique_ptr<Popup> make_popup() override;
+  void popup_opened(Popup& popup) override;
   void draw(DrawContext& ctx) override;
   Vec2 content_minimum_size() const override;
-  void process(double dt) override;
-  void on_exit_tree() override;
 
  private:
   friend class ColorPickerPopup;
@@ -97,8 +95,6 @@ class ColorButton : public Button {
   Color color_;
   std::vector<Color> presets_;
   float picker_scale_ = 1.0f;
-  std::weak_ptr<const void> picker_life_;
-  ColorPickerPopup* picker_ = nullptr;
 };
 
 }  // namespace platform::ui

@@ -169,14 +169,9 @@ void CenterContainer::layout_children() {
 
 // --- Panel ---
 
-Panel::Panel(std::string name, StyleBox style) : Container(std::move(name)), style_(std::move(style)) {
-  set_pointer_filter(PointerFilter::STOP);
-}
+Panel::Panel(std::string name) : Container(std::move(name)) { set_pointer_filter(PointerFilter::STOP); }
 
-void Panel::set_style(StyleBox s) {
-  style_ = std::move(s);
-  queue_layout();
-}
+Panel::Panel(std::string name, StyleBox style) : Panel(std::move(name)) { set_style(std::move(style)); }
 
 Vec2 Panel::content_minimum_size() const {
   Vec2 m{0, 0};

@@ -91,16 +91,25 @@ class CenterContainer : public Container {
   void layout_children() override;
 };
 
-// A box drawn with a style (background colour, border, nine-patch); children fill its content
-// rectangle (inside the style's content margins).
+// A box drawn with a style (theme type "Panel", box "panel": background colour, border,
+// nine-patch); children fill its content rectangle (inside the style's content margins).
 class Panel : public Container {
  public:
-  explicit Panel(std::string name = {}, StyleBox style = StyleBox::flat(Color(0.1f, 0.1f, 0.12f, 1)));
-  StyleBox& style() { return style_; }
-  const StyleBox& style() const { return style_; }
-  void set_style(StyleBox s);
+  explicit Panel(std::string name = {});
+  // With its own box instead of the theme's.
+  Panel(std::string name, StyleBox style);
+  const StyleBox& style() const {
+    ensure_theme();
+    return style_;
+  }
+  void set_style(StyleBox s) { add_theme_stylebox_override("panel", std::move(s)); }
 
  protected:
+  std::string_view default_theme_type() const override { return "Panel"; }
+  void on_theme_changed() override {
+    style_ = get_theme_stylebox("panel");
+    queue_layout();
+  }
   Vec2 content_minimum_size() const override;
   void layout_children() override;
   void draw(DrawContext& ctx) override;

@@ -106,7 +106,10 @@ void Control::set_custom_minimum_size(Vec2 s) {
   queue_layout();
 }
 
-Vec2 Control::minimum_size() const { return max_of(custom_min_, content_minimum_size()); }
+Vec2 Control::minimum_size() const {
+  ensure_theme();
+  return max_of(custom_min_, content_minimum_size());
+}
 
 void Control::queue_layout() {
   if (SceneTree* t = tree(); t && !t->is_laying_out()) t->mark_layout_dirty();
@@ -253,16 +256,161 @@ void Control::release_focus() {
   if (has_focus()) tree()->release_focus();
 }
 
-void Control::set_focus_neighbour(Side side, Control* n) { neighbours_[static_cast<int>(side)].set(n); }
+void Control::set_focus_neighbour(Side side, Control* n) { neighbours_[static_cast<int>(side)].reset(n); }
 
 Control* Control::focus_neighbour(Side side) const { return neighbours_[static_cast<int>(side)].get(); }
 
-void Control::set_focus_next(Control* c) { next_.set(c); }
-void Control::set_focus_previous(Control* c) { previous_.set(c); }
+void Control::set_focus_next(Control* c) { next_.reset(c); }
+void Control::set_focus_previous(Control* c) { previous_.reset(c); }
 Control* Control::focus_next() const { return next_.get(); }
 Control* Control::focus_previous() const { return previous_.get(); }
 
 bool Control::hit_test(Vec2 local) const { return local_rect().contains(local); }
+
+// --- Look ---
+
+void Control::set_theme_type(std::string type) {
+  if (type == theme_type_) return;
+  theme_type_ = std::move(type);
+  theme_stale_ = true;
+  queue_layout();
+}
+
+std::string_view Control::theme_type() const {
+  return theme_type_.empty() ? default_theme_type() : std::string_view(theme_type_);
+}
+
+void Control::ensure_theme() const {
+  const std::uint64_t g = Theme::generation();
+  if (!theme_stale_ && theme_generation_ == g) return;
+  theme_stale_ = false;
+  theme_generation_ = g;
+  const_cast<Control*>(this)->on_theme_changed();
+}
+
+template <class T, class Find>
+T Control::lookup(std::string_view type, std::string_view name, T fallback, Find find) const {
+  // The type chain: this control's type, then each base type as the nearest theme declares it.
+  constexpr int kMaxChain = 8;
+  std::string_view chain[kMaxChain];
+  int n = 0;
+  chain[n++] = type.empty() ? theme_type() : type;
+  const std::string_view own = default_theme_type();
+  bool has_own = chain[0] == own;
+  while (n < kMaxChain) {
+    std::string_view base;
+    for (const Node* a = this; a && base.empty(); a = a->parent())
+      if (a->theme()) base = a->theme()->base_type(chain[n - 1]);
+    if (base.empty()) base = Theme::builtin().base_type(chain[n - 1]);
+    // A variation no theme here knows falls back to the class's own look.
+    if (base.empty() && !has_own && type.empty()) base = own;
+    if (base.empty()) break;
+    has_own = has_own || base == own;
+    chain[n++] = base;
+  }
+  for (int i = 0; i < n; ++i) {
+    for (const Node* a = this; a; a = a->parent())
+      if (a->theme())
+        if (auto v = find(*a->theme(), chain[i], name)) return *v;
+    if (auto v = find(Theme::builtin(), chain[i], name)) return *v;
+  }
+  return fallback;
+}
+
+StyleBox Control::get_theme_stylebox(std::string_view name, std::string_view type) const {
+  if (overrides_ && type.empty())
+    if (auto it = overrides_->boxes.find(name); it != overrides_->boxes.end()) return it->second;
+  return lookup<StyleBox>(type, name, StyleBox{}, [](const Theme& t, std::string_view ty, std::string_view nm) {
+    const StyleBox* b = t.find_stylebox(ty, nm);
+    return b ? std::optional<StyleBox>(*b) : std::nullopt;
+  });
+}
+
+Color Control::get_theme_color(std::string_view name, std::string_view type) const {
+  if (overrides_ && type.empty())
+    if (auto it = overrides_->colors.find(name); it != overrides_->colors.end()) return it->second;
+  return lookup<Color>(type, name, Color::white(), [](const Theme& t, std::string_view ty, std::string_view nm) {
+    const Color* c = t.find_color(ty, nm);
+    return c ? std::optional<Color>(*c) : std::nullopt;
+  });
+}
+
+int Control::get_theme_font_size(std::string_view name, std::string_view type) const {
+  if (overrides_ && type.empty())
+    if (auto it = overrides_->font_sizes.find(name); it != overrides_->font_sizes.end()) return it->second;
+  return lookup<int>(type, name, 16, [](const Theme& t, std::string_view ty, std::string_view nm) {
+    const int* v = t.find_font_size(ty, nm);
+    return v ? std::optional<int>(*v) : std::nullopt;
+  });
+}
+
+const gfx::FontChain* Control::get_theme_font(std::string_view name, std::string_view type) const {
+  if (overrides_ && type.empty())
+    if (auto it = overrides_->fonts.find(name); it != overrides_->fonts.end()) return it->second;
+  return lookup<const gfx::FontChain*>(type, name, nullptr, [](const Theme& t, std::string_view ty, std::string_view nm) {
+    const gfx::FontChain* f = nullptr;
+    return t.find_font(ty, nm, &f) ? std::optional<const gfx::FontChain*>(f) : std::nullopt;
+  });
+}
+
+float Control::get_theme_constant(std::string_view name, std::string_view type) const {
+  if (overrides_ && type.empty())
+    if (auto it = overrides_->constants.find(name); it != overrides_->constants.end()) return it->second;
+  return lookup<float>(type, name, 0.0f, [](const Theme& t, std::string_view ty, std::string_view nm) {
+    const float* v = t.find_constant(ty, nm);
+    return v ? std::optional<float>(*v) : std::nullopt;
+  });
+}
+
+namespace {
+ThemeOverrides& overrides_of(std::unique_ptr<ThemeOverrides>& o) {
+  if (!o) o = std::make_unique<ThemeOverrides>();
+  return *o;
+}
+}  // namespace
+
+void Control::add_theme_stylebox_override(std::string_view name, StyleBox box) {
+  overrides_of(overrides_).boxes.insert_or_assign(std::string(name), std::move(box));
+  theme_stale_ = true;
+  queue_layout();
+}
+
+void Control::add_theme_color_override(std::string_view name, Color c) {
+  overrides_of(overrides_).colors.insert_or_assign(std::string(name), c);
+  theme_stale_ = true;
+}
+
+void Control::add_theme_font_size_override(std::string_view name, int px) {
+  overrides_of(overrides_).font_sizes.insert_or_assign(std::string(name), px);
+  theme_stale_ = true;
+  queue_layout();
+}
+
+void Control::add_theme_font_override(std::string_view name, const gfx::FontChain* font) {
+  overrides_of(overrides_).fonts.insert_or_assign(std::string(name), font);
+  theme_stale_ = true;
+  queue_layout();
+}
+
+void Control::add_theme_constant_override(std::string_view name, float v) {
+  overrides_of(overrides_).constants.insert_or_assign(std::string(name), v);
+  theme_stale_ = true;
+  queue_layout();
+}
+
+void Control::remove_theme_overrides() {
+  if (!overrides_) return;
+  overrides_.reset();
+  theme_stale_ = true;
+  queue_layout();
+}
+
+// --- UI actions ---
+
+std::optional<ActionEvent> Control::ui_action(const InputEvent& e) const {
+  if (SceneTree* t = tree()) return t->action_of(e);
+  return SceneTree::action_by_table(UIActionMap::defaults(), e);
+}
 
 bool Control::is_hovered() const { return tree() && tree()->hovered() == this; }
 

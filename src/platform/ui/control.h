@@ -8,6 +8,9 @@
 #include <string>
 
 #include "platform/ui/node.h"
+#include "platform/ui/node_ref.h"
+#include "platform/ui/theme.h"
+#include "platform/ui/ui_action.h"
 
 namespace platform::ui {
 
@@ -138,6 +141,31 @@ class Control : public Item {
   virtual bool hit_test(Vec2 local) const;
   bool is_hovered() const;
 
+  // --- Look (see theme.h) ---
+  // The theme type this control reads its entries under; empty: its class's own type. A look
+  // variation names a type whose base is the class's type ("PixelButton" over "Button").
+  void set_theme_type(std::string type);
+  std::string_view theme_type() const;
+  // Entries by name, for this control's type (overrides first), or for another `type` as the
+  // themes above this control define it (overrides left out).
+  StyleBox get_theme_stylebox(std::string_view name, std::string_view type = {}) const;
+  Color get_theme_color(std::string_view name, std::string_view type = {}) const;
+  int get_theme_font_size(std::string_view name, std::string_view type = {}) const;
+  const gfx::FontChain* get_theme_font(std::string_view name, std::string_view type = {}) const;
+  float get_theme_constant(std::string_view name, std::string_view type = {}) const;
+  // This control's own entries, above every theme.
+  void add_theme_stylebox_override(std::string_view name, StyleBox box);
+  void add_theme_color_override(std::string_view name, Color c);
+  void add_theme_font_size_override(std::string_view name, int px);
+  void add_theme_font_override(std::string_view name, const gfx::FontChain* font);
+  void add_theme_constant_override(std::string_view name, float v);
+  void remove_theme_overrides();
+
+  // --- UI actions (see ui_action.h) ---
+  // What an event means to the UI: the tree's answer while it routes the event (axes with their
+  // threshold state), else the default table's.
+  std::optional<ActionEvent> ui_action(const InputEvent& event) const;
+
   const std::string& tooltip() const { return tooltip_; }
   void set_tooltip(std::string text) { tooltip_ = std::move(text); }
 
@@ -174,6 +202,13 @@ class Control : public Item {
   void set_wants_pointer_intercept(bool on) { wants_intercept_ = on; }
 
   virtual Vec2 content_minimum_size() const { return {0, 0}; }
+  // The class's own theme type ("Button", "Label", ...).
+  virtual std::string_view default_theme_type() const { return "Control"; }
+  // The look may have changed (entered a tree, an override, any theme change): read the entries
+  // the control draws with. Called lazily through ensure_theme(), before measuring or drawing.
+  virtual void on_theme_changed() {}
+  void ensure_theme() const;
+  void mark_theme_stale() { theme_stale_ = true; }
   virtual void on_resized() {}
   virtual void on_focus_changed(bool gained) { (void)gained; }
   virtual void on_hover_changed(bool hovered) { (void)hovered; }
@@ -187,16 +222,9 @@ class Control : public Item {
   void on_enter_tree() override { queue_layout(); }
 
  private:
-  struct WeakControl {
-    std::weak_ptr<const void> life;
-    Control* ptr = nullptr;
-    Control* get() const { return life.expired() ? nullptr : ptr; }
-    void set(Control* c) {
-      ptr = c;
-      life = c ? std::weak_ptr<const void>(c->lifetime()) : std::weak_ptr<const void>();
-    }
-  };
   void apply_anchors(Vec2 parent_size);
+  template <class T, class Find>
+  T lookup(std::string_view type, std::string_view name, T fallback, Find find) const;
 
   Vec2 size_{0, 0};
   Vec2 custom_min_{0, 0};
@@ -208,8 +236,12 @@ class Control : public Item {
   float stretch_ratio_ = 1.0f;
   FocusMode focus_mode_ = FocusMode::NONE;
   PointerFilter pointer_filter_ = PointerFilter::STOP;
-  WeakControl neighbours_[4];
-  WeakControl next_, previous_;
+  NodeRef<Control> neighbours_[4];
+  NodeRef<Control> next_, previous_;
+  std::string theme_type_;
+  std::unique_ptr<ThemeOverrides> overrides_;
+  mutable std::uint64_t theme_generation_ = 0;
+  mutable bool theme_stale_ = true;
   std::string tooltip_;
   GuiHandler gui_handler_;
   bool wants_intercept_ = false;

@@ -15,16 +15,27 @@ void Label::set_text(std::string text) {
   queue_layout();
 }
 
-void Label::set_font_size(int px) {
-  px = std::max(1, px);
-  if (px == font_size_) return;
-  font_size_ = px;
-  queue_layout();
+void Label::set_font_size(int px) { add_theme_font_size_override("font_size", std::max(1, px)); }
+
+void Label::set_color(Color c) { add_theme_color_override("font_color", c); }
+
+void Label::set_font(const gfx::FontChain* chain) { add_theme_font_override("font", chain); }
+
+int Label::font_size() const {
+  ensure_theme();
+  return font_size_;
 }
 
-void Label::set_font(const gfx::FontChain* chain) {
-  font_ = chain;
-  text_cache_.set_chain(chain);
+Color Label::color() const {
+  ensure_theme();
+  return color_;
+}
+
+void Label::on_theme_changed() {
+  font_size_ = std::max(1, get_theme_font_size("font_size"));
+  color_ = get_theme_color("font_color");
+  font_ = get_theme_font("font");
+  text_cache_.set_chain(font_);
   queue_layout();
 }
 
@@ -61,6 +72,7 @@ gfx::TextStyle Label::style_for(float wrap_width, float scale) const {
 }
 
 Vec2 Label::text_size() const {
+  ensure_theme();
   float scale = text_cache_.style().raster_scale > 0 ? text_cache_.style().raster_scale : 1.0f;
   text_cache_.set(text_, style_for(wrap_ ? std::max(1.0f, size().x) : 0.0f, scale));
   return text_cache_.size();

@@ -1,6 +1,6 @@
 #pragma once
-// A text label. The rendered text is cached and only rasterised again when the text, its style
-// or the drawing scale changes.
+// A text label (theme type "Label": "font_color", "font_size", "font"). The rendered text is
+// cached and only rasterised again when the text, its style or the drawing scale changes.
 #include <string>
 
 #include "platform/gfx/font.h"
@@ -17,11 +17,11 @@ class Label : public Control {
 
   const std::string& text() const { return text_; }
   void set_text(std::string text);
-  int font_size() const { return font_size_; }
+  // Overrides of the theme's "font_size", "font_color" and "font" (null: the ui font chain).
+  int font_size() const;
   void set_font_size(int px);
-  Color color() const { return color_; }
-  void set_color(Color c) { color_ = c; }
-  // Null: the ui font chain.
+  Color color() const;
+  void set_color(Color c);
   void set_font(const gfx::FontChain* chain);
 
   HAlign align() const { return align_; }
@@ -43,6 +43,8 @@ class Label : public Control {
   int raster_count() const { return text_cache_.raster_count(); }
 
  protected:
+  std::string_view default_theme_type() const override { return "Label"; }
+  void on_theme_changed() override;
   Vec2 content_minimum_size() const override;
   void draw(DrawContext& ctx) override;
   void on_resized() override;

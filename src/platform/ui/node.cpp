@@ -29,6 +29,12 @@ Node::~Node() {
   life_.reset();
 }
 
+void Node::set_theme(ThemePtr theme) {
+  if (theme == theme_) return;
+  theme_ = std::move(theme);
+  Theme::bump_generation();
+}
+
 std::size_t Node::index_in_parent() const {
   if (!parent_) return 0;
   for (std::size_t i = 0; i < parent_->children_.size(); ++i)

@@ -15,6 +15,7 @@
 #include "platform/input/events.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/signal.h"
+#include "platform/ui/theme.h"
 
 namespace platform::ui {
 
@@ -90,6 +91,11 @@ class Node {
   bool is_in_group(std::string_view group) const;
   const std::vector<std::string>& groups() const { return groups_; }
 
+  // --- Look ---
+  // A theme for this node and everything under it (null: the ancestors' look).
+  void set_theme(ThemePtr theme);
+  const ThemePtr& theme() const { return theme_; }
+
   // --- Visibility ---
   bool is_visible() const { return visible_; }
   void set_visible(bool visible);
@@ -164,6 +170,7 @@ class Node {
   std::vector<std::string> groups_;
   std::shared_ptr<int> life_;
   std::function<bool(const InputEvent&)> input_handler_;
+  ThemePtr theme_;
   bool visible_ = true;
   bool queued_free_ = false;
   bool ready_ = false;

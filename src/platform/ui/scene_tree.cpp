@@ -28,11 +28,6 @@ bool is_self_or_ancestor(const Node* maybe_ancestor, const Node* n) {
 
 }  // namespace
 
-void SceneTree::WeakControlRef::set(Control* c) {
-  ptr = c;
-  life = c ? c->lifetime() : std::weak_ptr<const void>();
-}
-
 SceneTree::SceneTree() : root_(std::make_unique<Node>("root")) {
   root_->propagate_enter(this);
 }
@@ -85,21 +80,23 @@ void SceneTree::rebuild_order() {
 
 // --- Node bookkeeping ---
 
-void SceneTree::node_entered(Node*) {
+void SceneTree::node_entered(Node* n) {
   order_dirty_ = true;
   layout_dirty_ = true;
+  // Its ancestors' themes may differ from where it was before.
+  if (Control* c = n->as_control()) c->mark_theme_stale();
 }
 
 void SceneTree::node_exiting(Node* n) {
   order_dirty_ = true;
   layout_dirty_ = true;
   if (Control* f = focus_.get(); f && is_self_or_ancestor(n, f)) {
-    focus_.set(nullptr);
+    focus_.reset(nullptr);
     f->on_focus_changed(false);
     f->focus_exited.emit();
     focus_changed.emit(nullptr);
   }
-  if (Control* h = hovered_.get(); h && is_self_or_ancestor(n, h)) hovered_.set(nullptr);
+  if (Control* h = hovered_.get(); h && is_self_or_ancestor(n, h)) hovered_.reset(nullptr);
   cancel_captures(n);
 }
 
@@ -108,7 +105,7 @@ void SceneTree::cancel_captures(const Node* n) {
   for (std::size_t slot = 0; slot < capture_.size(); ++slot) {
     Control* k = capture_[slot].get();
     if (!k || (n && !is_self_or_ancestor(n, k))) continue;
-    capture_[slot].set(nullptr);
+    capture_[slot].reset(nullptr);
     PointerEvent p;
     p.kind = PointerEvent::Kind::CANCEL;
     p.pointer = int(slot);
@@ -219,6 +216,11 @@ void SceneTree::step(double dt) {
 
   process_node(root_.get(), dt);
   free_queued();
+  // A theme changed: sizes may follow the new look.
+  if (Theme::generation() != theme_generation_) {
+    theme_generation_ = Theme::generation();
+    layout_dirty_ = true;
+  }
   update_layout();
   std::erase_if(listeners_, [](const Listener& l) { return l.owner.expired(); });
 }
@@ -301,6 +303,7 @@ void SceneTree::draw(gfx::Renderer& r) {
       if (pushed) r.push_clip(clip);
       current = clip;
     }
+    if (Control* c = it->as_control()) c->ensure_theme();
     Transform2D t = it->global_transform();
     r.push_transform(t);
     DrawContext ctx{r, mod * it->self_modulate(), std::max(std::abs(t.scale.x), std::abs(t.scale.y))};
@@ -314,22 +317,23 @@ void SceneTree::draw(gfx::Renderer& r) {
 
 void SceneTree::draw_tooltip(gfx::Renderer& r) {
   Control* h = hovered_.get();
-  if (!h || h->tooltip().empty() || time_ - hover_since_ < tooltip_style_.delay) return;
+  if (!h || h->tooltip().empty()) return;
+  if (time_ - hover_since_ < double(h->get_theme_constant("delay", "Tooltip"))) return;
   for (const auto& c : capture_)
     if (c.get()) return;
   if (!tooltip_text_) tooltip_text_ = std::make_unique<gfx::CachedText>();
+  const StyleBox panel = h->get_theme_stylebox("panel", "Tooltip");
   gfx::TextStyle style;
-  style.size_px = tooltip_style_.font_size;
-  style.color = tooltip_style_.text;
+  style.size_px = h->get_theme_font_size("font_size", "Tooltip");
+  style.color = h->get_theme_color("font_color", "Tooltip");
   tooltip_text_->set(h->tooltip(), style);
-  Vec2 ts = tooltip_text_->size();
-  float m = tooltip_style_.margin;
-  Rect box{last_pointer_pos_.x + 16, last_pointer_pos_.y + 20, ts.x + 2 * m, ts.y + 2 * m};
+  const Vec2 ts = tooltip_text_->size();
+  const Vec2 m = panel.margin_size();
+  Rect box{last_pointer_pos_.x + 16, last_pointer_pos_.y + 20, ts.x + m.x, ts.y + m.y};
   if (viewport_.x > 0) box.x = std::clamp(box.x, 0.0f, std::max(0.0f, viewport_.x - box.w));
   if (viewport_.y > 0 && box.y + box.h > viewport_.y) box.y = std::max(0.0f, last_pointer_pos_.y - 8 - box.h);
-  r.fill_rect(box, tooltip_style_.background);
-  r.draw_rect_outline(box, gfx::Sides::all(tooltip_style_.border_width), tooltip_style_.border);
-  r.draw_text(*tooltip_text_, {box.x + m, box.y + m}, Color::white());
+  panel.draw(r, box, Color::white());
+  r.draw_text(*tooltip_text_, {box.x + panel.content_margin.left, box.y + panel.content_margin.top}, Color::white());
 }
 
 // --- Focus ---
@@ -342,7 +346,7 @@ void SceneTree::set_focus(Control* c) {
     return;
   Control* old = focus_.get();
   if (old == c) return;
-  focus_.set(c);
+  focus_.reset(c);
   if (old) {
     old->on_focus_changed(false);
     old->focus_exited.emit();
@@ -431,22 +435,6 @@ bool SceneTree::step_focus(bool forward) {
   return focus_.get() == to;
 }
 
-bool SceneTree::navigate_gamepad(const input::GamepadButtonEvent& e, std::string_view confirm,
-                                 std::string_view cancel) {
-  if (!e.pressed) return false;
-  if (e.button == "dpup") return move_focus(Side::TOP);
-  if (e.button == "dpdown") return move_focus(Side::BOTTOM);
-  if (e.button == "dpleft") return move_focus(Side::LEFT);
-  if (e.button == "dpright") return move_focus(Side::RIGHT);
-  if (e.button == confirm) {
-    if (Popup* p = top_popup(); p && p->confirm()) return true;
-    Control* f = focus_.get();
-    return f && f->activate();
-  }
-  if (e.button == cancel) return close_top_window();
-  return false;
-}
-
 // --- Input ---
 
 std::uint64_t SceneTree::add_unhandled_listener(std::weak_ptr<const void> owner, InputListener fn) {
@@ -483,7 +471,7 @@ Control* SceneTree::pointer_capture(int pointer) const {
 void SceneTree::set_hovered(Control* c) {
   Control* old = hovered_.get();
   if (old == c) return;
-  hovered_.set(c);
+  hovered_.reset(c);
   hover_since_ = time_;
   if (old) {
     old->on_hover_changed(false);
@@ -519,19 +507,23 @@ bool SceneTree::deliver_input(Control* c, const InputEvent& e) {
   return c->on_input(e);
 }
 
-bool SceneTree::route_input_phase(const InputEvent& e) {
+bool SceneTree::route_input_phase(const InputEvent& e, Window* modal) {
+  bool below_modal = false;
   for (std::size_t k = order_.size(); k-- > 0;) {
     if (k >= order_.size()) continue;
     const OrderEntry& entry = order_[k];
     if (entry.life.expired()) continue;
     Node* n = entry.node;
+    // Nothing under a modal window sees what it does not use.
+    if (below_modal && !modal->is_ancestor_of(n)) continue;
+    if (n == modal) below_modal = true;
     if (!n->input_enabled_ || !n->is_visible_in_tree() || n->is_going_away()) continue;
     if (n->input(e)) return true;
   }
   return false;
 }
 
-bool SceneTree::route_pointer(const InputEvent& e, const PointerEvent& p) {
+bool SceneTree::route_pointer(const InputEvent& e, const PointerEvent& p, Window* modal) {
   const std::size_t slot = static_cast<std::size_t>(std::clamp(p.pointer, 0, MAX_POINTERS - 1));
   if (p.pointer == 0 && !p.emulated) last_pointer_pos_ = p.position;
 
@@ -563,7 +555,7 @@ bool SceneTree::route_pointer(const InputEvent& e, const PointerEvent& p) {
           std::weak_ptr<const void> alife = a->lifetime();
           deliver_pointer(cap, e, cancel);
           if (alife.expired()) return true;
-          capture_[slot].set(a);
+          capture_[slot].reset(a);
           deliver_pointer(a, e, p);
           return true;
         }
@@ -571,7 +563,7 @@ bool SceneTree::route_pointer(const InputEvent& e, const PointerEvent& p) {
     }
     deliver_pointer(cap, e, p);
     if (p.kind == PointerEvent::Kind::CANCEL || (p.kind == PointerEvent::Kind::RELEASE && (p.touch || p.button_mask == 0))) {
-      capture_[slot].set(nullptr);
+      capture_[slot].reset(nullptr);
       if (!p.touch && !p.emulated) update_hover(p.position);
     }
     return true;
@@ -581,7 +573,9 @@ bool SceneTree::route_pointer(const InputEvent& e, const PointerEvent& p) {
   if (p.kind == PointerEvent::Kind::CANCEL) return false;
 
   Control* target = control_at(p.position);
-  if (!target) return false;
+  // Under a modal window nothing takes a pointer: the press ends there.
+  if (modal && target && target != modal && !modal->is_ancestor_of(target)) return true;
+  if (!target) return modal != nullptr;
 
   if (p.kind == PointerEvent::Kind::PRESS) {
     // Scroll areas and the like see the press first and may take it.
@@ -607,7 +601,7 @@ bool SceneTree::route_pointer(const InputEvent& e, const PointerEvent& p) {
     if (life.expired()) return true;
     if (used || c->pointer_filter() == PointerFilter::STOP) {
       if (p.kind == PointerEvent::Kind::PRESS) {
-        capture_[slot].set(c);
+        capture_[slot].reset(c);
         if (c->focus_mode() != FocusMode::NONE && !p.emulated && c->tree() == this) set_focus(c);
       }
       return true;
@@ -616,37 +610,57 @@ bool SceneTree::route_pointer(const InputEvent& e, const PointerEvent& p) {
   return false;
 }
 
-bool SceneTree::keyboard_navigate(const InputEvent& e) {
-  if (!focus_.get()) return false;
-  if (const auto* k = input::as<input::KeyEvent>(e); k && keyboard_navigation_) {
-    const std::string& n = k->name;
-    bool nav = n == "Up" || n == "Down" || n == "Left" || n == "Right" || n == "Tab";
-    if (!nav) return false;
-    if (!k->pressed) return true;
-    if (n == "Up") move_focus(Side::TOP);
-    else if (n == "Down") move_focus(Side::BOTTOM);
-    else if (n == "Left") move_focus(Side::LEFT);
-    else if (n == "Right") move_focus(Side::RIGHT);
-    else if (k->modifiers & input::MOD_SHIFT) focus_previous();
-    else focus_next();
-    return true;
-  }
-  if (const auto* g = input::as<input::GamepadButtonEvent>(e); g && gamepad_navigation_) {
-    const std::string& b = g->button;
-    if (b != "dpup" && b != "dpdown" && b != "dpleft" && b != "dpright") return false;
-    if (g->pressed) navigate_gamepad(*g, {}, {});
-    return true;
-  }
+bool SceneTree::inside_window(const Control* c) const {
+  for (const Node* n = c; n; n = n->parent())
+    if (dynamic_cast<const Window*>(n)) return true;
   return false;
 }
 
-bool SceneTree::route_focus(const InputEvent& e) {
-  for (Control* c = focus_.get(); c; c = parent_control(c)) {
+bool SceneTree::navigate(const ActionEvent& a) {
+  switch (a.action) {
+    case UIAction::UP: if (a.pressed) move_focus(Side::TOP); return true;
+    case UIAction::DOWN: if (a.pressed) move_focus(Side::BOTTOM); return true;
+    case UIAction::LEFT: if (a.pressed) move_focus(Side::LEFT); return true;
+    case UIAction::RIGHT: if (a.pressed) move_focus(Side::RIGHT); return true;
+    case UIAction::NEXT: if (a.pressed) focus_next(); return true;
+    case UIAction::PREVIOUS: if (a.pressed) focus_previous(); return true;
+    default: return false;
+  }
+}
+
+bool SceneTree::route_focus(const InputEvent& e, Window* modal) {
+  Control* f = focus_.get();
+  const std::optional<ActionEvent>& a = routing_action_;
+  const bool gamepad = input::is<input::GamepadButtonEvent>(e) || input::is<input::GamepadAxisEvent>(e);
+  // A game controller's input reaches the focused control only inside windows (or where the app
+  // asks for it everywhere): on the main screen it is the console's.
+  if (gamepad && f && !gamepad_navigation_ && !inside_window(f)) f = nullptr;
+  if (modal && (!f || (f != modal && !modal->is_ancestor_of(f)))) {
+    // The focus lies outside the modal window: the first press that means something to the UI
+    // brings it into the window.
+    if (a && a->pressed && !a->echo && a->action != UIAction::MENU)
+      if (Control* target = modal->default_focus_target()) set_focus(target);
+    return false;
+  }
+  for (Control* c = f; c; c = parent_control(c)) {
     std::weak_ptr<const void> life = c->lifetime();
     if (deliver_input(c, e)) return true;
     if (life.expired()) return true;
   }
-  return keyboard_navigate(e);
+  if (!f || !a) return false;
+  if (a->from_gamepad()) {
+    // Accept activates the focused control (a button presses, a selector opens its list).
+    if (a->action == UIAction::ACCEPT) {
+      if (a->pressed && !a->echo) {
+        if (Popup* p = top_popup(); p && p->confirm()) return true;
+        f->activate();
+      }
+      return true;
+    }
+  } else if (!keyboard_navigation_) {
+    return false;
+  }
+  return navigate(*a);
 }
 
 bool SceneTree::route_unhandled(const InputEvent& e) {
@@ -663,23 +677,129 @@ bool SceneTree::route_unhandled(const InputEvent& e) {
   return used;
 }
 
+// --- UI actions ---
+
+std::optional<ActionEvent> SceneTree::action_by_table(const UIActionMap& map, const InputEvent& e) {
+  if (const auto* k = input::as<input::KeyEvent>(e)) {
+    auto a = map.key_action(*k);
+    if (!a) return std::nullopt;
+    return ActionEvent{*a, k->pressed, k->echo, ActionSource::KEY};
+  }
+  if (const auto* g = input::as<input::GamepadButtonEvent>(e)) {
+    auto a = map.button_action(g->button);
+    if (!a) return std::nullopt;
+    return ActionEvent{*a, g->pressed, false, ActionSource::GAMEPAD_BUTTON};
+  }
+  if (const auto* x = input::as<input::GamepadAxisEvent>(e)) {
+    auto a = map.axis_action(x->axis, x->value);
+    if (!a) return std::nullopt;
+    return ActionEvent{*a, true, false, ActionSource::GAMEPAD_AXIS};
+  }
+  if (input::is<input::BackRequestEvent>(e) && map.back_request_is_menu)
+    return ActionEvent{UIAction::MENU, true, false, ActionSource::SYSTEM};
+  return std::nullopt;
+}
+
+std::optional<ActionEvent> SceneTree::action_of(const InputEvent& e) const {
+  if (&e == routing_event_) return routing_action_;
+  return action_by_table(actions_, e);
+}
+
+bool SceneTree::is_action_held(UIAction a) const {
+  for (const HeldInput& h : held_)
+    if (h.action == a) return true;
+  return false;
+}
+
+std::optional<ActionEvent> SceneTree::track_action(const InputEvent& e) {
+  auto find_held = [this](ActionSource src, int device, std::string_view name) {
+    return std::find_if(held_.begin(), held_.end(), [&](const HeldInput& h) {
+      return h.source == src && h.device == device && h.name == name;
+    });
+  };
+  if (const auto* x = input::as<input::GamepadAxisEvent>(e)) {
+    if (!actions_.has_axis(x->axis)) return std::nullopt;
+    auto now = actions_.axis_action(x->axis, x->value);
+    auto it = find_held(ActionSource::GAMEPAD_AXIS, x->device, x->axis);
+    if (it != held_.end()) {
+      const UIAction was = it->action;
+      if (now && *now == was) return ActionEvent{was, true, true, ActionSource::GAMEPAD_AXIS};
+      held_.erase(it);
+      if (!now) return ActionEvent{was, false, false, ActionSource::GAMEPAD_AXIS};
+    }
+    if (!now) return std::nullopt;
+    held_.push_back(HeldInput{ActionSource::GAMEPAD_AXIS, x->device, x->axis, *now});
+    return ActionEvent{*now, true, false, ActionSource::GAMEPAD_AXIS};
+  }
+  std::optional<ActionEvent> a = action_by_table(actions_, e);
+  if (!a || a->source == ActionSource::SYSTEM) return a;
+  const int device = input::is<input::GamepadButtonEvent>(e) ? input::as<input::GamepadButtonEvent>(e)->device : -1;
+  const std::string& name = input::is<input::KeyEvent>(e) ? input::as<input::KeyEvent>(e)->name
+                                                           : input::as<input::GamepadButtonEvent>(e)->button;
+  auto it = find_held(a->source, device, name);
+  if (a->pressed && it == held_.end()) held_.push_back(HeldInput{a->source, device, name, a->action});
+  if (!a->pressed && it != held_.end()) held_.erase(it);
+  return a;
+}
+
+// --- Routing ---
+
+namespace {
+
+// What a person does with keys, pointers and controllers (a modal window ends its road), as
+// opposed to what the system reports (sizes, focus, devices, dropped files).
+bool is_user_input(const InputEvent& e) {
+  return input::is_pointer_event(e) || input::is<input::KeyEvent>(e) || input::is<input::TextInputEvent>(e) ||
+         input::is<input::GamepadButtonEvent>(e) || input::is<input::GamepadAxisEvent>(e) ||
+         input::is<input::BackRequestEvent>(e);
+}
+
+}  // namespace
+
 bool SceneTree::push_event(const InputEvent& e) {
+  if (const auto* g = input::as<input::GamepadButtonEvent>(e); g && button_swap_ && !g->swapped) {
+    InputEvent swapped = e;
+    button_swap_(std::get<input::GamepadButtonEvent>(swapped));
+    return route(swapped);
+  }
+  return route(e);
+}
+
+bool SceneTree::route(const InputEvent& e) {
   if (const auto* r = input::as<input::WindowResizedEvent>(e)) set_viewport_size({float(r->width), float(r->height)});
-  // Losing the app's focus ends every gesture: no button stays held down.
-  if (const auto* f = input::as<input::FocusEvent>(e); f && !f->gained) cancel_captures(nullptr);
+  if (const auto* f = input::as<input::FocusEvent>(e); f && !f->gained) {
+    // Losing the app's focus ends every gesture: no button stays held down.
+    cancel_captures(nullptr);
+    held_.clear();
+  }
   update_layout();
   rebuild_order();
+  const InputEvent* outer_event = routing_event_;
+  std::optional<ActionEvent> outer_action = routing_action_;
+  routing_event_ = &e;
+  routing_action_ = track_action(e);
+  Window* modal = is_user_input(e) ? top_modal_window() : nullptr;
+
   ++iterating_;
-  bool used = route_input_phase(e);
+  bool used = route_input_phase(e, modal);
   if (!used) {
     if (auto p = pointer_event_of(e))
-      used = route_pointer(e, *p);
+      used = route_pointer(e, *p, modal);
     else if (input::is<input::KeyEvent>(e) || input::is<input::TextInputEvent>(e) ||
              input::is<input::GamepadButtonEvent>(e) || input::is<input::GamepadAxisEvent>(e))
-      used = route_focus(e);
+      used = route_focus(e, modal);
   }
   --iterating_;
-  if (!used) used = route_unhandled(e);
+  if (!used) {
+    // A modal window swallows what it leaves unused; the back request goes on to the app's rule.
+    const bool menu = routing_action_ && routing_action_->action == UIAction::MENU;
+    if (modal && !menu)
+      used = true;
+    else
+      used = route_unhandled(e);
+  }
+  routing_event_ = outer_event;
+  routing_action_ = outer_action;
   return used;
 }
 
@@ -687,9 +807,40 @@ bool SceneTree::push_event(const InputEvent& e) {
 
 std::vector<Window*> SceneTree::windows() const {
   std::vector<Window*> out;
+  if (!root_) return out;
   for (const auto& c : root_->children_)
     if (auto* w = dynamic_cast<Window*>(c.get())) out.push_back(w);
   return out;
+}
+
+std::vector<Window*> SceneTree::window_stack() const {
+  std::vector<Window*> out = windows();
+  std::erase_if(out, [](Window* w) { return !w->is_visible() || w->is_closing() || w->is_queued_for_deletion(); });
+  // Draw order: layer, then z, then tree order (stable).
+  std::stable_sort(out.begin(), out.end(), [](const Window* a, const Window* b) {
+    if (a->layer_number() != b->layer_number()) return a->layer_number() < b->layer_number();
+    return a->effective_z() < b->effective_z();
+  });
+  return out;
+}
+
+Window* SceneTree::top_window() const {
+  std::vector<Window*> ws = window_stack();
+  return ws.empty() ? nullptr : ws.back();
+}
+
+Window* SceneTree::top_modal_window() const {
+  // Walked without building the stack: this runs for every input event.
+  Window* best = nullptr;
+  if (!root_) return best;
+  for (const auto& c : root_->children_) {
+    auto* w = dynamic_cast<Window*>(c.get());
+    if (!w || !w->is_modal() || !w->is_visible() || w->is_closing() || w->is_queued_for_deletion()) continue;
+    if (!best || w->layer_number() > best->layer_number() ||
+        (w->layer_number() == best->layer_number() && w->effective_z() >= best->effective_z()))
+      best = w;
+  }
+  return best;
 }
 
 Popup* SceneTree::top_popup() const {
@@ -708,16 +859,37 @@ Popup* SceneTree::top_popup() const {
   return best;
 }
 
+void SceneTree::restore_focus(Window* w, Control* saved) {
+  if (tearing_down_) return;
+  Control* f = focus_.get();
+  if (f && f != w && !w->is_ancestor_of(f)) return;  // the focus already moved on
+  auto usable = [w](Control* c) {
+    return c && c->can_take_focus() && c != w && !w->is_ancestor_of(c);
+  };
+  Window* top = nullptr;
+  for (Window* cand : window_stack())
+    if (cand != w) top = cand;
+  if (usable(saved) && (!top || !top->is_modal() || saved == top || top->is_ancestor_of(saved))) {
+    set_focus(saved);
+    return;
+  }
+  if (top)
+    if (Control* d = top->default_focus_target(); usable(d)) {
+      set_focus(d);
+      return;
+    }
+  set_focus(nullptr);
+}
+
 bool SceneTree::close_top_window() {
   if (Popup* p = top_popup()) {
     p->close();
     return true;
   }
-  std::vector<Window*> ws = windows();
+  std::vector<Window*> ws = window_stack();
   for (auto it = ws.rbegin(); it != ws.rend(); ++it) {
-    Window* w = *it;
-    if (w->is_closing() || !w->is_visible() || !w->closes_on_back()) continue;
-    w->close();
+    if (!(*it)->closes_on_back()) continue;
+    (*it)->close();
     return true;
   }
   return false;

@@ -1,17 +1,28 @@
 #pragma once
 // The scene tree: one root node, the frame step (deferred calls, timers, tweens, per-node
 // process, layout, freeing), drawing in draw order, the focus, and the road of every input event:
-//   1. nodes with input switched on (full-screen windows, screen roots), top-most first;
+//   0. a gamepad button event goes through the app's A/B swap once (it arrives marked), and the
+//      event's UI action is worked out from the action table (ui_action.h);
+//   1. nodes with input switched on (windows, screen roots), top-most first;
 //   2. the controls: pointer events to the control under the pointer (top-most first, or the
 //      one that took the press), keys, text and gamepad events to the focused control and then
-//      its ancestors; then keyboard focus navigation (arrows, Tab);
+//      its ancestors; then focus navigation by the direction actions (a game controller's only
+//      inside windows, so that the main screen's d-pad stays the console's);
 //   3. the listeners for unconsumed input, in the order they were added.
-// The first handler that consumes an event ends its road. The tree runs without a window: tests
-// build nodes, push events and step frames. UI thread only.
+// The first handler that consumes an event ends its road.
+//
+// The screen stack: the top-level windows (window.h) in draw order. The top-most visible modal
+// window ends the road of every user input event it does not use: nodes below it, the focus
+// outside it and the listeners never see it, except the back request (the MENU action), which
+// goes on to the listeners, whose back rule decides. A window takes its default focus when it
+// opens or shows, and when it closes or hides the focus goes back to where it was before.
+//
+// The tree runs without a window: tests build nodes, push events and step frames. UI thread only.
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +32,8 @@
 #include "platform/input/events.h"
 #include "platform/ui/control.h"
 #include "platform/ui/node.h"
+#include "platform/ui/node_ref.h"
+#include "platform/ui/ui_action.h"
 #include "platform/ui/signal.h"
 #include "platform/ui/tween.h"
 
@@ -28,16 +41,6 @@ namespace platform::ui {
 
 class Window;
 class Popup;
-
-struct TooltipStyle {
-  int font_size = 16;
-  Color text = Color(0.9f, 0.9f, 0.9f, 1);
-  Color background = Color(0.08f, 0.08f, 0.1f, 0.95f);
-  Color border = Color(0.5f, 0.5f, 0.5f, 1);
-  float border_width = 2;
-  float margin = 10;
-  double delay = 0.6;  // seconds of hovering before it shows
-};
 
 class SceneTree {
  public:
@@ -107,16 +110,26 @@ class SceneTree {
   bool focus_previous();
   Signal<Control*> focus_changed;
 
-  // Arrows move the focus and Tab / Shift+Tab step through it when the focused control leaves
-  // them unused (on by default).
+  // The direction actions move the focus, and NEXT / PREVIOUS step through it, when the focused
+  // control leaves them unused (keys: on by default).
   void set_keyboard_navigation(bool on) { keyboard_navigation_ = on; }
-  // The same for the gamepad's d-pad (off by default; confirm and cancel are the caller's).
+  // The same for a game controller's actions outside windows (off by default: there the d-pad
+  // and face buttons belong to the console). Inside a window they always navigate and accept.
   void set_gamepad_navigation(bool on) { gamepad_navigation_ = on; }
-  // A caller's gamepad handling: d-pad moves the focus, `confirm` confirms the top-most popup
-  // or activates the focused control, `cancel` runs close_top_window(). Returns whether the
-  // event was used.
-  bool navigate_gamepad(const input::GamepadButtonEvent& e, std::string_view confirm = "a",
-                        std::string_view cancel = "b");
+
+  // --- UI actions ---
+  void set_action_map(UIActionMap map) { actions_ = std::move(map); }
+  const UIActionMap& action_map() const { return actions_; }
+  // The app's A/B swap, applied once to every gamepad button event as it arrives.
+  using ButtonSwap = std::function<void(input::GamepadButtonEvent&)>;
+  void set_button_swap(ButtonSwap swap) { button_swap_ = std::move(swap); }
+  // The action of an event: exact for the event being routed (axes by their threshold state),
+  // else from the table alone.
+  std::optional<ActionEvent> action_of(const InputEvent& e) const;
+  static std::optional<ActionEvent> action_by_table(const UIActionMap& map, const InputEvent& e);
+  // An input mapped to the action is held down right now (keys, buttons, a stick past the
+  // threshold).
+  bool is_action_held(UIAction a) const;
 
   // --- Unconsumed input ---
   using InputListener = std::function<bool(const InputEvent&)>;
@@ -135,19 +148,31 @@ class SceneTree {
   Control* pointer_capture(int pointer) const;
   static constexpr int MAX_POINTERS = 11;
 
-  // --- Windows and groups ---
-  // Adds a full-screen window at the top level (above what is there).
+  // --- The screen stack ---
+  // Opens a window at the top level, above what is there (see window.h).
   template <class T>
   T* add_window(std::unique_ptr<T> w) {
     return root_->add_child(std::move(w));
   }
+  template <class T>
+  T* push_window(std::unique_ptr<T> w) {
+    return add_window(std::move(w));
+  }
   // The top-level windows in tree order (the last is the top-most of equal layer and z).
   std::vector<Window*> windows() const;
+  // The open (visible, not closing) top-level windows, bottom to top in draw order.
+  std::vector<Window*> window_stack() const;
+  Window* top_window() const;
+  // The top-most open window that is modal, or null.
+  Window* top_modal_window() const;
   // The top-most open popup, or null.
   Popup* top_popup() const;
   // Closes the top-most open popup, else the top-most window of the "closes_on_back" group.
   // Returns whether one was closed.
   bool close_top_window();
+  // For windows: `w` is closing or hiding; the focus, when it is inside `w` or nowhere, goes back
+  // to `saved` (when it still can take it), else to the new top window's default focus.
+  void restore_focus(Window* w, Control* saved);
   // Nodes of a group, in tree order.
   std::vector<Node*> nodes_in_group(std::string_view group) const;
   Node* first_in_group(std::string_view group) const;
@@ -158,7 +183,6 @@ class SceneTree {
   void set_text_input_hook(TextInputHook hook) { text_input_hook_ = std::move(hook); }
   void request_text_input(bool show, const std::string& text);
 
-  TooltipStyle& tooltip_style() { return tooltip_style_; }
 
   // --- For nodes (not for the app) ---
   void mark_order_dirty() { order_dirty_ = true; }
@@ -170,11 +194,11 @@ class SceneTree {
   bool is_laying_out() const { return laying_out_; }
 
  private:
-  struct WeakControlRef {
-    std::weak_ptr<const void> life;
-    Control* ptr = nullptr;
-    Control* get() const { return ptr && !life.expired() ? ptr : nullptr; }
-    void set(Control* c);
+  struct HeldInput {
+    ActionSource source;
+    int device;
+    std::string name;
+    UIAction action;
   };
   struct OrderEntry {
     Node* node;
@@ -199,11 +223,15 @@ class SceneTree {
   void collect_order(Node* n, int layer, int z, int& seq);
   void process_node(Node* n, double dt);
   void layout_node(Node* n, Vec2 parent_size);
-  bool route_input_phase(const InputEvent& e);
-  bool route_pointer(const InputEvent& e, const PointerEvent& p);
-  bool route_focus(const InputEvent& e);
+  bool route(const InputEvent& e);
+  bool route_input_phase(const InputEvent& e, Window* modal);
+  bool route_pointer(const InputEvent& e, const PointerEvent& p, Window* modal);
+  bool route_focus(const InputEvent& e, Window* modal);
   bool route_unhandled(const InputEvent& e);
-  bool keyboard_navigate(const InputEvent& e);
+  bool navigate(const ActionEvent& a);
+  // Works out the routed event's action and keeps the held state.
+  std::optional<ActionEvent> track_action(const InputEvent& e);
+  bool inside_window(const Control* c) const;
   bool deliver_pointer(Control* c, const InputEvent& e, PointerEvent p);
   bool deliver_input(Control* c, const InputEvent& e);
   void update_hover(Vec2 pos);
@@ -238,9 +266,9 @@ class SceneTree {
   std::vector<std::pair<std::weak_ptr<const void>, Node*>> free_queue_;
   std::vector<std::pair<std::weak_ptr<const void>, Node*>> freeing_;
 
-  WeakControlRef focus_;
-  WeakControlRef hovered_;
-  std::array<WeakControlRef, MAX_POINTERS> capture_{};
+  NodeRef<Control> focus_;
+  NodeRef<Control> hovered_;
+  std::array<NodeRef<Control>, MAX_POINTERS> capture_{};
   Vec2 last_pointer_pos_{-1e6f, -1e6f};
   double hover_since_ = 0;
 
@@ -249,8 +277,14 @@ class SceneTree {
   bool keyboard_navigation_ = true;
   bool gamepad_navigation_ = false;
 
+  UIActionMap actions_ = UIActionMap::defaults();
+  ButtonSwap button_swap_;
+  std::vector<HeldInput> held_;
+  const InputEvent* routing_event_ = nullptr;
+  std::optional<ActionEvent> routing_action_;
+  std::uint64_t theme_generation_ = 0;
+
   TextInputHook text_input_hook_;
-  TooltipStyle tooltip_style_;
   std::unique_ptr<gfx::CachedText> tooltip_text_;
   mutable std::vector<Control*> focus_scratch_;
   mutable std::vector<Rect> rect_scratch_;

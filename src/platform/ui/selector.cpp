@@ -16,7 +16,6 @@ constexpr float kListPad = 4;
 
 SelectorList::SelectorList(Selector* owner, int font_size, float row_height, float width, float max_height)
     : Control("List"),
-      owner_life_(owner->lifetime()),
       owner_(owner),
       font_size_(font_size),
       row_h_(row_height),
@@ -33,7 +32,17 @@ SelectorList::SelectorList(Selector* owner, int font_size, float row_height, flo
   highlighted_ = std::max(0, owner->selected());
 }
 
-Selector* SelectorList::owner() const { return owner_life_.expired() ? nullptr : owner_; }
+void SelectorList::on_theme_changed() {
+  panel_ = get_theme_stylebox("panel", "Popup");
+  highlight_ = get_theme_color("highlight");
+  selected_ = get_theme_color("selected");
+  scrollbar_ = get_theme_color("scrollbar");
+  font_color_ = get_theme_color("font_color");
+  gfx::TextStyle st;
+  st.size_px = font_size_;
+  st.color = font_color_;
+  for (auto& t : texts_) t.set_style(st);
+}
 
 int SelectorList::item_count() const { return int(texts_.size()); }
 
@@ -121,8 +130,7 @@ bool SelectorList::on_pointer(const PointerEvent& p) {
 }
 
 void SelectorList::draw(DrawContext& ctx) {
-  auto* popup = dynamic_cast<Popup*>(parent());
-  if (popup) popup->panel_style().draw(ctx.renderer, local_rect(), ctx.modulate);
+  panel_.draw(ctx.renderer, local_rect(), ctx.modulate);
   Rect inner{kListPad, kListPad, size().x - 2 * kListPad, size().y - 2 * kListPad};
   ctx.renderer.push_clip(inner);
   Selector* s = owner();
@@ -131,8 +139,8 @@ void SelectorList::draw(DrawContext& ctx) {
     float y = kListPad + float(i) * row_h_ - scroll_;
     if (y > size().y) break;
     Rect row{kListPad, y, inner.w, row_h_};
-    if (i == highlighted_) ctx.renderer.fill_rect(row, Color(0.35f, 0.45f, 0.75f, 1) * ctx.modulate);
-    else if (s && i == s->selected()) ctx.renderer.fill_rect(row, Color(1, 1, 1, 0.08f) * ctx.modulate);
+    if (i == highlighted_) ctx.renderer.fill_rect(row, highlight_ * ctx.modulate);
+    else if (s && i == s->selected()) ctx.renderer.fill_rect(row, selected_ * ctx.modulate);
     Vec2 ts = texts_[std::size_t(i)].size();
     ctx.renderer.draw_text(texts_[std::size_t(i)], {row.x + 2 * kListPad, row.y + std::floor((row_h_ - ts.y) / 2)},
                            ctx.modulate);
@@ -142,7 +150,7 @@ void SelectorList::draw(DrawContext& ctx) {
   if (total > inner.h && total > 0) {
     float bar_h = std::max(12.0f, inner.h * inner.h / total);
     float bar_y = kListPad + (inner.h - bar_h) * (scroll_ / std::max(1.0f, total - inner.h));
-    ctx.renderer.fill_rect({size().x - kListPad - 3, bar_y, 3, bar_h}, Color(1, 1, 1, 0.35f) * ctx.modulate);
+    ctx.renderer.fill_rect({size().x - kListPad - 3, bar_y, 3, bar_h}, scrollbar_ * ctx.modulate);
   }
 }
 
@@ -161,41 +169,37 @@ bool SelectorPopup::confirm() {
 
 bool SelectorPopup::input(const InputEvent& e) {
   if (is_closing()) return false;
-  if (const auto* k = input::as<input::KeyEvent>(e)) {
-    if (k->pressed) {
-      const std::string& n = k->name;
-      int page = std::max(1, int(list_->size().y / list_->row_height()) - 1);
-      if (n == "Up") list_->move_highlight(-1);
-      else if (n == "Down") list_->move_highlight(1);
-      else if (n == "PageUp") list_->move_highlight(-page);
-      else if (n == "PageDown") list_->move_highlight(page);
-      else if (n == "Home") list_->set_highlighted(0);
-      else if (n == "End") list_->set_highlighted(list_->item_count() - 1);
-      else if ((n == "Enter" || n == "Kp Enter" || n == "Space") && !k->echo) list_->pick_highlighted();
-      else if (n == "Escape") close();
-    }
-    return true;  // the list is modal for keys
+  if (const auto* k = input::as<input::KeyEvent>(e); k && k->pressed) {
+    if (k->name == "Home") list_->set_highlighted(0);
+    if (k->name == "End") list_->set_highlighted(list_->item_count() - 1);
   }
-  if (input::is<input::TextInputEvent>(e)) return true;
-  if (const auto* g = input::as<input::GamepadButtonEvent>(e)) {
-    if (g->button == "dpup" || g->button == "dpdown") {
-      if (g->pressed) list_->move_highlight(g->button == "dpup" ? -1 : 1);
-      return true;
+  if (auto a = ui_action(e)) {
+    if (a->pressed) {
+      const int page = std::max(1, int(list_->size().y / list_->row_height()) - 1);
+      switch (a->action) {
+        case UIAction::UP: list_->move_highlight(-1); break;
+        case UIAction::DOWN: list_->move_highlight(1); break;
+        case UIAction::PAGE_UP: list_->move_highlight(-page); break;
+        case UIAction::PAGE_DOWN: list_->move_highlight(page); break;
+        case UIAction::ACCEPT:
+          if (!a->echo) list_->pick_highlighted();
+          break;
+        case UIAction::CANCEL:
+          if (!a->echo) close();
+          break;
+        default: break;
+      }
     }
+    if (a->action != UIAction::MENU) return true;
   }
+  // The list is modal for keys and text.
+  if (input::is<input::KeyEvent>(e) || input::is<input::TextInputEvent>(e)) return true;
   return Popup::input(e);
 }
 
 // --- Selector ---
 
-Selector::Selector(std::string name) : Button(std::move(name)) { set_content_align(HAlign::LEFT); }
-
-Selector::~Selector() {
-  if (SelectorPopup* p = popup()) {
-    p->set_return_focus(nullptr);
-    p->close();
-  }
-}
+Selector::Selector(std::string name) : PopupButton(std::move(name)) { set_content_align(HAlign::LEFT); }
 
 void Selector::add_item(std::string text, int id) {
   items_.push_back(Item{std::move(text), id < 0 ? int(items_.size()) : id});
@@ -257,54 +261,21 @@ std::string Selector::selected_text() const { return item_text(selected_); }
 
 void Selector::refresh_text() { set_text(item_text(selected_)); }
 
-SelectorPopup* Selector::popup() const { return popup_life_.expired() ? nullptr : popup_; }
-
-bool Selector::is_list_open() const {
-  SelectorPopup* p = popup();
-  return p && !p->is_closing();
-}
-
-void Selector::open_list() {
+std::unique_ptr<Popup> Selector::make_popup() {
+  if (items_.empty()) return nullptr;
   SceneTree* t = tree();
-  if (!t || is_disabled() || is_list_open() || items_.empty()) return;
-  release_hold();
   Rect g = global_rect();
   float scale = std::max(0.1f, global_transform().scale.y);
   int fs = std::max(1, int(std::lround(float(list_font_size_ > 0 ? list_font_size_ : font_size()) * scale)));
   float row_h = std::round(float(fs) * 1.8f);
-  float max_h = t->viewport_size().y > 0 ? t->viewport_size().y * 0.8f : 0.0f;
-  auto p = std::make_unique<SelectorPopup>(this, fs, row_h, g.w, max_h);
-  p->set_return_focus(this);
-  popup_ = t->add_window(std::move(p));
-  popup_life_ = popup_->lifetime();
-  t->update_layout();
-  popup_->place_near(g);
-  popup_->list()->set_highlighted(std::max(0, selected_));
+  float max_h = t && t->viewport_size().y > 0 ? t->viewport_size().y * 0.8f : 0.0f;
+  return std::make_unique<SelectorPopup>(this, fs, row_h, g.w, max_h);
 }
 
-void Selector::close_list() {
-  if (SelectorPopup* p = popup()) p->close();
-}
-
-bool Selector::activate() {
-  if (is_disabled()) return false;
-  open_list();
-  return true;
-}
-
-void Selector::on_pressed() { open_list(); }
-
-void Selector::process(double) {
-  // Hidden (itself or an ancestor) while open: the popup goes too.
-  if (is_list_open() && !is_visible_in_tree()) close_list();
-}
-
-void Selector::on_exit_tree() {
-  Button::on_exit_tree();
-  if (SelectorPopup* p = popup()) {
-    p->set_return_focus(nullptr);
-    p->close();
-  }
+void Selector::popup_opened(Popup& p) {
+  auto& sp = static_cast<SelectorPopup&>(p);
+  sp.place_near(global_rect());
+  sp.list()->set_highlighted(std::max(0, selected_));
 }
 
 Vec2 Selector::content_minimum_size() const {

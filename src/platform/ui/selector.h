@@ -1,12 +1,15 @@
 #pragma once
 // A selector: a button showing the chosen item that opens a drop-down list as a popup at the top
-// level. In the list, Up/Down (keys or d-pad) move the highlight, Enter or Space picks, Escape
-// closes; a tap picks an item, a press outside closes.
+// level. In the list the up and down actions (keys, d-pad, stick) move the highlight, accept
+// picks, cancel closes; a tap picks an item, a press outside closes. The list's look is the
+// theme type "SelectorList" (colours "highlight", "selected", "scrollbar", "font_color") on the
+// popup's "panel".
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/ui/button.h"
+#include "platform/ui/node_ref.h"
+#include "platform/ui/popup_button.h"
 #include "platform/ui/window.h"
 
 namespace platform::ui {
@@ -31,16 +34,19 @@ class SelectorList : public Control {
   int row_at(Vec2 local) const;
 
  protected:
+  std::string_view default_theme_type() const override { return "SelectorList"; }
+  void on_theme_changed() override;
   void draw(DrawContext& ctx) override;
   bool on_pointer(const PointerEvent& p) override;
   Vec2 content_minimum_size() const override;
 
  private:
   void keep_in_view();
-  Selector* owner() const;
+  Selector* owner() const { return owner_.get(); }
 
-  std::weak_ptr<const void> owner_life_;
-  Selector* owner_;
+  NodeRef<Selector> owner_;
+  StyleBox panel_;
+  Color highlight_, selected_, scrollbar_, font_color_;
   int font_size_;
   float row_h_;
   float width_;
@@ -68,10 +74,9 @@ class SelectorPopup : public Popup {
   SelectorList* list_;
 };
 
-class Selector : public Button {
+class Selector : public PopupButton {
  public:
   explicit Selector(std::string name = {});
-  ~Selector() override;
 
   void add_item(std::string text, int id = -1);
   void set_item_text(int index, std::string text);
@@ -90,11 +95,10 @@ class Selector : public Button {
   void choose(int index);
   std::string selected_text() const;
 
-  void open_list();
-  void close_list();
-  bool is_list_open() const;
-  SelectorPopup* popup() const;
-  bool activate() override;
+  void open_list() { open_popup(); }
+  void close_list() { close_popup(); }
+  bool is_list_open() const { return is_popup_open(); }
+  SelectorPopup* popup() const { return static_cast<SelectorPopup*>(popup_window()); }
 
   // Font size of the list rows (0: the button's).
   void set_list_font_size(int px) { list_font_size_ = px; }
@@ -102,11 +106,11 @@ class Selector : public Button {
   Signal<int> item_selected;
 
  protected:
-  void on_pressed() override;
+  std::string_view default_theme_type() const override { return "Selector"; }
+  std::unique_ptr<Popup> make_popup() override;
+  void popup_opened(Popup& popup) override;
   void draw(DrawContext& ctx) override;
   Vec2 content_minimum_size() const override;
-  void process(double dt) override;
-  void on_exit_tree() override;
 
  private:
   friend class SelectorList;
@@ -119,8 +123,6 @@ class Selector : public Button {
   std::vector<Item> items_;
   int selected_ = -1;
   int list_font_size_ = 0;
-  std::weak_ptr<const void> popup_life_;
-  SelectorPopup* popup_ = nullptr;
 };
 
 }  // namespace platform::ui

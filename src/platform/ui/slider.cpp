@@ -42,24 +42,24 @@ void Slider::nudge(int steps) {
 }
 
 double Slider::value_at(float x) const {
-  float usable = std::max(1.0f, size().x - grabber_size);
-  double r = std::clamp((x - grabber_size / 2) / usable, 0.0f, 1.0f);
+  float usable = std::max(1.0f, size().x - grabber_size_);
+  double r = std::clamp((x - grabber_size_ / 2) / usable, 0.0f, 1.0f);
   return min_ + r * (max_ - min_);
 }
 
-Vec2 Slider::content_minimum_size() const { return {grabber_size * 3, grabber_size}; }
+Vec2 Slider::content_minimum_size() const { return {grabber_size_ * 3, grabber_size_}; }
 
 void Slider::draw(DrawContext& ctx) {
   float cy = size().y / 2;
-  float x0 = grabber_size / 2, x1 = size().x - grabber_size / 2;
-  Rect track{x0, std::round(cy - track_height / 2), std::max(0.0f, x1 - x0), track_height};
+  float x0 = grabber_size_ / 2, x1 = size().x - grabber_size_ / 2;
+  Rect track{x0, std::round(cy - track_height_ / 2), std::max(0.0f, x1 - x0), track_height_};
   Color dim = editable_ ? Color::white() : Color(1, 1, 1, 0.5f);
-  ctx.renderer.fill_rect(track, track_color * dim * ctx.modulate);
+  ctx.renderer.fill_rect(track, track_color_ * dim * ctx.modulate);
   float gx = x0 + float(ratio()) * (x1 - x0);
-  ctx.renderer.fill_rect({x0, track.y, gx - x0, track.h}, fill_color * dim * ctx.modulate);
-  Rect grab{std::round(gx - grabber_size / 2), std::round(cy - grabber_size / 2), grabber_size, grabber_size};
-  ctx.renderer.fill_rect(grab, grabber_color * dim * ctx.modulate);
-  if (has_focus()) ctx.renderer.draw_rect_outline(grab, gfx::Sides::all(2), focus_color * ctx.modulate);
+  ctx.renderer.fill_rect({x0, track.y, gx - x0, track.h}, fill_color_ * dim * ctx.modulate);
+  Rect grab{std::round(gx - grabber_size_ / 2), std::round(cy - grabber_size_ / 2), grabber_size_, grabber_size_};
+  ctx.renderer.fill_rect(grab, grabber_color_ * dim * ctx.modulate);
+  if (has_focus()) ctx.renderer.draw_rect_outline(grab, gfx::Sides::all(2), focus_color_ * ctx.modulate);
 }
 
 bool Slider::on_pointer(const PointerEvent& p) {
@@ -91,11 +91,21 @@ bool Slider::on_pointer(const PointerEvent& p) {
 }
 
 bool Slider::on_input(const InputEvent& e) {
-  const auto* k = input::as<input::KeyEvent>(e);
-  if (!k || !editable_) return false;
-  if (k->name != "Left" && k->name != "Right") return false;
-  if (k->pressed) nudge(k->name == "Left" ? -1 : 1);
+  if (!editable_) return false;
+  auto a = ui_action(e);
+  if (!a || (a->action != UIAction::LEFT && a->action != UIAction::RIGHT)) return false;
+  if (a->pressed) nudge(a->action == UIAction::LEFT ? -1 : 1);
   return true;
+}
+
+void Slider::on_theme_changed() {
+  track_color_ = get_theme_color("track");
+  fill_color_ = get_theme_color("fill");
+  grabber_color_ = get_theme_color("grabber");
+  focus_color_ = get_theme_color("focus");
+  track_height_ = get_theme_constant("track_height");
+  grabber_size_ = get_theme_constant("grabber_size");
+  queue_layout();
 }
 
 }  // namespace platform::ui

@@ -1,6 +1,8 @@
 #pragma once
-// A horizontal slider over a range with an optional step. Left/Right keys move it one step while
-// it has the focus; a pointer drags the grabber or jumps to where it pressed.
+// A horizontal slider over a range with an optional step (theme type "Slider": colours "track",
+// "fill", "grabber", "focus"; numbers "track_height", "grabber_size"). The left and right actions
+// move it one step while it has the focus; a pointer drags the grabber or jumps to where it
+// pressed.
 #include <string>
 
 #include "platform/ui/control.h"
@@ -29,18 +31,13 @@ class Slider : public Control {
   void set_editable(bool on) { editable_ = on; }
   bool is_dragging() const { return dragging_; }
 
-  Color track_color = Color(0.25f, 0.25f, 0.30f, 1);
-  Color fill_color = Color(0.30f, 0.62f, 1.0f, 1);
-  Color grabber_color = Color(0.95f, 0.95f, 0.95f, 1);
-  Color focus_color = Color(0.85f, 0.85f, 1.0f, 1);
-  float track_height = 6;
-  float grabber_size = 20;
-
   Signal<double> value_changed;
   Signal<> drag_started;
   Signal<bool> drag_ended;  // whether the value changed during the drag
 
  protected:
+  std::string_view default_theme_type() const override { return "Slider"; }
+  void on_theme_changed() override;
   Vec2 content_minimum_size() const override;
   void draw(DrawContext& ctx) override;
   bool on_pointer(const PointerEvent& p) override;
@@ -50,6 +47,9 @@ class Slider : public Control {
   double snapped(double v) const;
   double value_at(float local_x) const;
 
+  Color track_color_, fill_color_, grabber_color_, focus_color_;
+  float track_height_ = 6;
+  float grabber_size_ = 20;
   double min_ = 0, max_ = 1, step_ = 0.01, value_ = 0;
   bool editable_ = true;
   bool dragging_ = false;

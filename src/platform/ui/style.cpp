@@ -8,6 +8,18 @@ bool StyleBox::draws_anything() const {
   return background.a > 0 || border_drawn || texture != nullptr;
 }
 
+StyleBox StyleBox::for_font_size(int font_px) const {
+  StyleBox b = *this;
+  auto apply = [font_px](float em, float& margin) {
+    if (em > 0) margin = float(int(double(em) * font_px));
+  };
+  apply(margin_em.left, b.content_margin.left);
+  apply(margin_em.top, b.content_margin.top);
+  apply(margin_em.right, b.content_margin.right);
+  apply(margin_em.bottom, b.content_margin.bottom);
+  return b;
+}
+
 void StyleBox::draw(gfx::Renderer& r, const Rect& box, Color modulate) const {
   Rect outer{box.x - expand.left, box.y - expand.top, box.w + expand.left + expand.right,
              box.h + expand.top + expand.bottom};

@@ -21,6 +21,9 @@ struct StyleBox {
   gfx::Sides patch_margins;
   bool draw_center = true;
   Color texture_modulate = Color::white();
+  // Content margins in units of the text's font size, in whole pixels rounded down (for boxes
+  // whose padding follows their text); a side of 0 keeps content_margin there.
+  gfx::Sides margin_em;
 
   static StyleBox flat(Color bg, float margin = 0) {
     StyleBox s;
@@ -37,6 +40,13 @@ struct StyleBox {
     content_margin = {left, top, right, bottom};
     return *this;
   }
+
+  StyleBox& with_em_margins(float horizontal, float vertical) {
+    margin_em = {horizontal, vertical, horizontal, vertical};
+    return *this;
+  }
+  // This box with its font-relative margins worked out for `font_px`.
+  StyleBox for_font_size(int font_px) const;
 
   // Left + right and top + bottom content margins.
   Vec2 margin_size() const {

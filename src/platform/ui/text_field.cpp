@@ -7,13 +7,28 @@
 
 namespace platform::ui {
 
-TextField::TextField(std::string name) : Control(std::move(name)) {
-  set_focus_mode(FocusMode::ALL);
-  normal_style = StyleBox::flat(Color(0.08f, 0.08f, 0.1f, 1), 6).with_border(Color(0.35f, 0.35f, 0.42f, 1), 1);
-  normal_style.content_margin = {8, 6, 8, 6};
-  focus_style = normal_style;
-  focus_style.border = Color(0.55f, 0.7f, 1.0f, 1);
-  focus_style.border_width = gfx::Sides::all(2);
+TextField::TextField(std::string name) : Control(std::move(name)) { set_focus_mode(FocusMode::ALL); }
+
+void TextField::on_theme_changed() {
+  normal_style_ = get_theme_stylebox("normal");
+  focus_style_ = get_theme_stylebox("focus");
+  text_color_ = get_theme_color(error_ ? "font_error_color" : "font_color");
+  placeholder_color_ = get_theme_color("placeholder_color");
+  caret_color_ = get_theme_color("caret_color");
+  font_size_ = std::max(1, get_theme_font_size("font_size"));
+  caret_x_dirty_ = true;
+  queue_layout();
+}
+
+void TextField::set_error(bool on) {
+  if (on == error_) return;
+  error_ = on;
+  mark_theme_stale();
+}
+
+int TextField::font_size() const {
+  ensure_theme();
+  return font_size_;
 }
 
 void TextField::reindex() {
@@ -31,11 +46,7 @@ void TextField::set_text(std::string text) {
   queue_layout();
 }
 
-void TextField::set_font_size(int px) {
-  font_size_ = std::max(1, px);
-  caret_x_dirty_ = true;
-  queue_layout();
-}
+void TextField::set_font_size(int px) { add_theme_font_size_override("font_size", std::max(1, px)); }
 
 void TextField::set_caret(int pos) {
   caret_ = std::clamp(pos, 0, length());
@@ -93,7 +104,7 @@ void TextField::delete_forward() {
 Vec2 TextField::content_minimum_size() const {
   float line = float(gfx::FontChain::ui().line_height(font_size_));
   if (line <= 0) line = float(font_size_) * 1.3f;
-  return {normal_style.margin_size().x + float(font_size_) * 4, std::ceil(line + normal_style.margin_size().y)};
+  return {normal_style_.margin_size().x + float(font_size_) * 4, std::ceil(line + normal_style_.margin_size().y)};
 }
 
 float TextField::caret_x() {
@@ -123,9 +134,9 @@ int TextField::caret_from_x(float x) {
 }
 
 void TextField::draw(DrawContext& ctx) {
-  const StyleBox& box = has_focus() ? focus_style : normal_style;
+  const StyleBox& box = has_focus() ? focus_style_ : normal_style_;
   box.draw(ctx.renderer, local_rect(), ctx.modulate);
-  Rect inner = normal_style.content_rect(local_rect());
+  Rect inner = normal_style_.content_rect(local_rect());
   gfx::TextStyle st;
   st.size_px = font_size_;
   // Keep the caret inside the field.
@@ -136,13 +147,13 @@ void TextField::draw(DrawContext& ctx) {
   ctx.renderer.push_clip(inner);
   if (text_.empty()) {
     if (!placeholder_.empty()) {
-      st.color = placeholder_color;
+      st.color = placeholder_color_;
       placeholder_cache_.set(placeholder_, st);
       Vec2 ts = placeholder_cache_.size();
       ctx.renderer.draw_text(placeholder_cache_, {inner.x, inner.y + std::floor((inner.h - ts.y) / 2)}, ctx.modulate);
     }
   } else {
-    st.color = text_color;
+    st.color = text_color_;
     text_cache_.set(text_, st);
     Vec2 ts = text_cache_.size();
     ctx.renderer.draw_text(text_cache_, {inner.x - scroll_x_, inner.y + std::floor((inner.h - ts.y) / 2)},
@@ -153,7 +164,7 @@ void TextField::draw(DrawContext& ctx) {
     if (std::fmod(t, 1.0) < 0.6) {
       float h = std::min(inner.h, float(font_size_) * 1.2f);
       ctx.renderer.fill_rect({inner.x + cx - scroll_x_, inner.y + std::floor((inner.h - h) / 2), 2, h},
-                             caret_color * ctx.modulate);
+                             caret_color_ * ctx.modulate);
     }
   }
   ctx.renderer.pop_clip();
@@ -162,7 +173,7 @@ void TextField::draw(DrawContext& ctx) {
 bool TextField::on_pointer(const PointerEvent& p) {
   if (p.emulated) return true;
   if (p.kind == PointerEvent::Kind::PRESS && p.button == input::MouseButton::Left) {
-    Rect inner = normal_style.content_rect(local_rect());
+    Rect inner = normal_style_.content_rect(local_rect());
     set_caret(caret_from_x(p.local.x - inner.x + scroll_x_));
     // A tap on a field that already has the focus brings the keyboard back.
     if (has_focus() && tree()) tree()->request_text_input(true, text_);
@@ -178,24 +189,32 @@ bool TextField::on_input(const InputEvent& e) {
   }
   const auto* k = input::as<input::KeyEvent>(e);
   if (!k) return false;
+  // The editing keys belong to the field; what the UI takes them for does not matter here.
   const std::string& n = k->name;
   const bool editing_key = n == "Backspace" || n == "Delete" || n == "Left" || n == "Right" || n == "Home" ||
-                           n == "End" || n == "Enter" || n == "Kp Enter";
-  // Releases stay here too, except those of keys that leave the field.
-  if (!k->pressed) return editing_key || !(n == "Up" || n == "Down" || n == "Tab" || n == "Escape");
+                           n == "End";
+  const bool types = k->unicode >= 0x20 && k->unicode != 0x7F &&
+                     !(k->modifiers & (input::MOD_CTRL | input::MOD_ALT | input::MOD_META));
+  const auto a = ui_action(e);
+  const bool submits = a && a->action == UIAction::ACCEPT && !types;
+  if (!k->pressed) {
+    // Releases stay here too, except those of keys that lead out of the field.
+    const bool leaves = a && (a->action == UIAction::UP || a->action == UIAction::DOWN || a->action == UIAction::NEXT ||
+                              a->action == UIAction::PREVIOUS || a->action == UIAction::CANCEL);
+    return editing_key || submits || !leaves;
+  }
   if (n == "Backspace") delete_backward();
   else if (n == "Delete") delete_forward();
   else if (n == "Left") set_caret(caret_ - 1);
   else if (n == "Right") set_caret(caret_ + 1);
   else if (n == "Home") set_caret(0);
   else if (n == "End") set_caret(length());
-  else if (n == "Enter" || n == "Kp Enter") {
-    if (!k->echo) text_submitted.emit(text_);
-  } else if (k->unicode >= 0x20 && k->unicode != 0x7F && !(k->modifiers & (input::MOD_CTRL | input::MOD_ALT | input::MOD_META))) {
+  else if (types) {
     std::string s;
     gfx::append_utf8(s, k->unicode);
     insert_text(s);
-    return true;
+  } else if (submits) {
+    if (!k->echo) text_submitted.emit(text_);
   } else {
     return false;
   }

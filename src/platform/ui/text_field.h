@@ -1,6 +1,7 @@
 #pragma once
-// A single-line text field: a caret, typing from key characters and text-input events,
-// Backspace/Delete, Left/Right/Home/End, Enter submits. Gaining the focus asks the tree's text
+// A single-line text field (theme type "TextField": boxes "normal", "focus"; colours "font_color",
+// "font_error_color", "placeholder_color", "caret_color"; "font_size"): a caret, typing from key
+// characters and text-input events, Backspace/Delete, Left/Right/Home/End, accept submits. Gaining the focus asks the tree's text
 // input hook to show the system keyboard; losing it hides it.
 #include <string>
 #include <vector>
@@ -25,7 +26,10 @@ class TextField : public Control {
   bool is_editable() const { return editable_; }
   void set_editable(bool on) { editable_ = on; }
   void set_font_size(int px);
-  int font_size() const { return font_size_; }
+  int font_size() const;
+  // Shows the text in the error colour (a value that does not parse).
+  void set_error(bool on);
+  bool has_error() const { return error_; }
 
   // Caret position in code points, 0..length.
   int caret() const { return caret_; }
@@ -37,16 +41,12 @@ class TextField : public Control {
   void delete_backward();
   void delete_forward();
 
-  StyleBox normal_style;
-  StyleBox focus_style;
-  Color text_color = Color::white();
-  Color placeholder_color = Color(0.6f, 0.6f, 0.65f, 1);
-  Color caret_color = Color(0.9f, 0.9f, 1.0f, 1);
-
   Signal<const std::string&> text_changed;
   Signal<const std::string&> text_submitted;
 
  protected:
+  std::string_view default_theme_type() const override { return "TextField"; }
+  void on_theme_changed() override;
   Vec2 content_minimum_size() const override;
   void draw(DrawContext& ctx) override;
   bool on_pointer(const PointerEvent& p) override;
@@ -66,6 +66,10 @@ class TextField : public Control {
   int max_length_ = 0;
   bool editable_ = true;
   int font_size_ = 16;
+  StyleBox normal_style_;
+  StyleBox focus_style_;
+  Color text_color_, placeholder_color_, caret_color_;
+  bool error_ = false;
   float scroll_x_ = 0;
   float caret_x_ = 0;
   bool caret_x_dirty_ = true;

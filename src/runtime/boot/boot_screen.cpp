@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "input/key_events.h"
 #include "platform/sys/log.h"
 #include "platform/ui/scene_tree.h"
 #include "platform/ui/style.h"
@@ -14,7 +13,6 @@ namespace runtime {
 
 namespace ui = platform::ui;
 namespace pin = platform::input;
-using platform::Color;
 
 namespace {
 
@@ -22,12 +20,13 @@ namespace {
 class PanelBox : public ui::Control {
  public:
   explicit PanelBox(std::string name) : ui::Control(std::move(name)) {
-    style_ = ui::StyleBox::flat(boot_style::dark_blue()).with_border(boot_style::blue(), 2);
     set_pointer_filter(ui::PointerFilter::PASS);
     set_size({BootScreen::PANEL_W, BootScreen::PANEL_H});
   }
 
  protected:
+  std::string_view default_theme_type() const override { return "BootPanel"; }
+  void on_theme_changed() override { style_ = get_theme_stylebox("panel"); }
   void draw(ui::DrawContext& ctx) override { style_.draw(ctx.renderer, local_rect(), ctx.modulate); }
 
  private:
@@ -35,10 +34,10 @@ class PanelBox : public ui::Control {
 };
 
 ui::Label* add_label(ui::Control* parent, const std::string& name, const std::string& text, platform::Rect r,
-                     int font_size, Color color) {
+                     int font_size, const char* look) {
   auto* l = parent->make_child<ui::Label>(name, text);
   l->set_font_size(font_size);
-  l->set_color(color);
+  l->set_theme_type(look);
   l->set_wrap(true);
   l->set_autosize(false);
   l->set_align(ui::HAlign::CENTER);
@@ -53,25 +52,20 @@ ui::Button* add_button(ui::Control* parent, const std::string& name, const std::
   return b;
 }
 
-bool is_navigation_key(const std::string& n) {
-  return n == "Up" || n == "Down" || n == "Left" || n == "Right" || n == "Tab" || n == "Enter" ||
-         n == "Kp Enter" || n == "Space";
-}
-
-bool is_dpad(const std::string& b) { return b == "dpup" || b == "dpdown" || b == "dpleft" || b == "dpright"; }
-
 }  // namespace
 
-BootScreen::BootScreen() : ui::Control(NODE_NAME), flow_(*this) {
-  set_anchors_preset(ui::AnchorPreset::FULL_RECT);
+BootScreen::BootScreen() : ui::Window(NODE_NAME), flow_(*this) {
+  // The app's first screen, at the bottom of the stack.
+  clear_draw_layer();
   set_pointer_filter(ui::PointerFilter::IGNORE);
-  set_input_enabled(true);
+  set_theme(boot_style::theme());
 
-  const Color ink = boot_style::ink();
-  const Color grey = boot_style::light_grey();
+  const char* ink = "BootText";
+  const char* grey = "BootHint";
+  const char* yellow = "BootTitle";
 
   permission_ = make_child<PanelBox>("AllFileAccessContainer");
-  add_label(permission_, "Title", "Storage access", {20, 14, 440, 30}, 22, boot_style::yellow());
+  add_label(permission_, "Title", "Storage access", {20, 14, 440, 30}, 22, yellow);
   add_label(permission_, "Message",
             "Tindral needs access to your Documents/pico8 folder to find your PICO-8 zip and to keep "
             "carts, saves and screenshots where PICO-8 can see them.",
@@ -83,7 +77,7 @@ BootScreen::BootScreen() : ui::Control(NODE_NAME), flow_(*this) {
 
   zip_ = make_child<PanelBox>("SelectPicoZip");
   add_label(zip_, "Title", "Select your PICO-8 Raspberry Pi zip (pico-8_x.y.z_raspi.zip)", {20, 14, 440, 56}, 20,
-            boot_style::yellow());
+            yellow);
   add_label(zip_, "Hint",
             "It is copied into your Documents/pico8 folder. You can also drop the zip file on this window.",
             {24, 74, 432, 44}, 14, grey);
@@ -92,7 +86,7 @@ BootScreen::BootScreen() : ui::Control(NODE_NAME), flow_(*this) {
   status_ = add_label(zip_, "Label", "", {20, 186, 440, 70}, 16, ink);
 
   progress_ = make_child<PanelBox>("UnpackProgressContainer");
-  add_label(progress_, "Title", "Setting up PICO-8", {20, 12, 440, 28}, 20, boot_style::yellow());
+  add_label(progress_, "Title", "Setting up PICO-8", {20, 12, 440, 28}, 20, yellow);
   progress_text_ = add_label(progress_, "UnpackProgress", "", {24, 48, 432, 208}, 15, ink);
   progress_text_->set_align(ui::HAlign::LEFT);
   progress_text_->set_valign(ui::VAlign::TOP);
@@ -152,6 +146,7 @@ void BootScreen::show_panel(BootPanel panel) {
   zip_->set_visible(panel == BootPanel::ZIP_SELECTION);
   progress_->set_visible(panel == BootPanel::PROGRESS);
   if (panel == BootPanel::PROGRESS) picker_.close();
+  set_default_focus(first_button(panel));
   if (!tree()) return;
   if (ui::Button* b = first_button(panel)) {
     if (!picker_.chooser()) b->grab_focus();
@@ -180,7 +175,6 @@ bool BootScreen::open_file_picker(const std::string& mime_type) {
   const bool ok = picker_.open(tree(), mime_type, [this](const std::string& path) {
     if (panel_ == BootPanel::ZIP_SELECTION) flow_.on_file_picked(path);
   });
-  if (picker_.chooser()) chooser_was_open_ = true;
   return ok;
 }
 
@@ -201,13 +195,11 @@ void BootScreen::process(double dt) {
   (void)dt;
   flow_.frame_step();
   if (progress_dirty_) fit_progress_text();
-  // Back from the in-app chooser, keys and the gamepad carry on from the panel's first button.
-  const bool chooser_open = picker_.chooser() != nullptr;
-  if (chooser_was_open_ && !chooser_open && !focus_is_inside())
-    if (ui::Button* b = first_button(panel_)) b->grab_focus();
-  chooser_was_open_ = chooser_open;
 }
 
+// Keys and controllers reach the panel's buttons through the tree: the first press with the
+// focus elsewhere brings it to the panel's first button, the d-pad and arrows move it, accept
+// presses the focused button.
 bool BootScreen::input(const ui::InputEvent& e) {
   if (const auto* f = pin::as<pin::FocusEvent>(e)) {
     if (f->gained) flow_.on_focus_gained();
@@ -220,29 +212,6 @@ bool BootScreen::input(const ui::InputEvent& e) {
     }
     picker_.close();
     flow_.on_file_picked(d->path);
-    return true;
-  }
-  // The in-app chooser, when open, handles keys and buttons itself.
-  if (picker_.chooser() || !tree()) return false;
-  ui::Button* first = first_button(panel_);
-  if (const auto* k = pin::as<pin::KeyEvent>(e)) {
-    // A key press with the focus elsewhere first puts it on the panel's first button.
-    if (!first || focus_is_inside() || !is_navigation_key(k->name)) return false;
-    if (k->pressed) first->grab_focus();
-    return true;
-  }
-  if (const auto* g = pin::as<pin::GamepadButtonEvent>(e)) {
-    if (!first) return false;
-    pin::GamepadButtonEvent ev = *g;
-    ::input::swap_event_button_AB(ev);
-    const bool ours = is_dpad(ev.button) || ev.button == ::input::get_confirm_button();
-    if (!ours) return false;
-    if (!ev.pressed) return true;
-    if (!focus_is_inside()) {
-      first->grab_focus();
-      return true;
-    }
-    tree()->navigate_gamepad(ev, ::input::get_confirm_button(), ::input::get_cancel_button());
     return true;
   }
   return false;

@@ -1,6 +1,7 @@
 #pragma once
-// The app's first screen (node "PicoBootManager"): the storage-permission panel, the zip-selection
-// panel and the setup-progress panel, of which BootFlow shows at most one. Each panel is laid out
+// The app's first screen (node "PicoBootManager", the bottom window of the screen stack): the
+// storage-permission panel, the zip-selection panel and the setup-progress panel, of which
+// BootFlow shows at most one. Each panel is laid out
 // in fixed units and scaled as a whole to the window, so it keeps its proportions. A zip dropped
 // on the window while the zip panel shows is taken as picked.
 #include <functional>
@@ -9,12 +10,13 @@
 #include "platform/ui/button.h"
 #include "platform/ui/control.h"
 #include "platform/ui/label.h"
+#include "platform/ui/window.h"
 #include "runtime/boot/zip_picker.h"
 #include "runtime/boot_flow.h"
 
 namespace runtime {
 
-class BootScreen : public platform::ui::Control, public BootView {
+class BootScreen : public platform::ui::Window, public BootView {
  public:
   static constexpr const char* NODE_NAME = "PicoBootManager";
   // Panel size in layout units.
@@ -65,7 +67,6 @@ class BootScreen : public platform::ui::Control, public BootView {
   platform::ui::Label* progress_text_ = nullptr;
   bool progress_dirty_ = false;
   bool switch_queued_ = false;
-  bool chooser_was_open_ = false;
 };
 
 }  // namespace runtime

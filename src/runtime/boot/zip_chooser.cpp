@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "input/key_events.h"
 #include "platform/sys/files.h"
 #include "platform/sys/log.h"
 #include "platform/ui/scene_tree.h"
@@ -40,7 +39,8 @@ std::vector<std::string> extensions_for_mime(const std::string& mime_type) {
 
 ZipChooser::ZipChooser(std::string start_folder, std::vector<std::string> extensions, std::string title)
     : ui::Window("ZipChooser"), extensions_(std::move(extensions)) {
-  set_background(boot_style::black());
+  set_theme(boot_style::theme());
+  set_theme_type("BootChooser");
   set_closes_on_back(true);
 
   frame_ = make_child<ui::MarginContainer>("Frame", 12.0f);
@@ -49,14 +49,14 @@ ZipChooser::ZipChooser(std::string start_folder, std::vector<std::string> extens
 
   auto* title_label = column->make_child<ui::Label>("Title", std::move(title));
   title_label->set_font_size(18);
-  title_label->set_color(boot_style::yellow());
+  title_label->set_theme_type("BootTitle");
   title_label->set_wrap(true);
 
   auto* header = column->make_child<ui::HBox>("Header");
   header->set_separation(8);
   folder_label_ = header->make_child<ui::Label>("Folder");
   folder_label_->set_font_size(14);
-  folder_label_->set_color(boot_style::light_grey());
+  folder_label_->set_theme_type("BootHint");
   folder_label_->set_autosize(false);
   folder_label_->set_clip_text(true);
   folder_label_->set_custom_minimum_size({0, 28});
@@ -76,7 +76,7 @@ ZipChooser::ZipChooser(std::string start_folder, std::vector<std::string> extens
 
   status_label_ = column->make_child<ui::Label>("Status");
   status_label_->set_font_size(14);
-  status_label_->set_color(boot_style::yellow());
+  status_label_->set_theme_type("BootTitle");
   status_label_->set_wrap(true);
 
   open_folder(start_folder);
@@ -169,11 +169,9 @@ void ZipChooser::rebuild_rows(const std::string& focus_name) {
     r->queue_free();
   }
   rows_.clear();
-  const ui::ButtonStyle folder_style = boot_style::button(boot_style::dark_blue(), 15, 10, 6);
-  const ui::ButtonStyle file_style = boot_style::button(boot_style::Color::hex(0x008751), 15, 10, 6);
   for (const auto& e : listed_) {
     auto* row = list_->make_child<ui::Button>(e.name, e.folder ? e.name + "/" : e.name);
-    row->set_style(e.folder ? folder_style : file_style);
+    row->set_theme_type(e.folder ? "BootFolderRow" : "BootFileRow");
     row->set_content_align(ui::HAlign::LEFT);
     row->set_custom_minimum_size({0, 30});
     Entry copy = e;
@@ -192,6 +190,7 @@ void ZipChooser::focus_first() {
   if (!target && !rows_.empty()) target = rows_.front();
   if (!target) target = up_button_;
   pending_focus_.clear();
+  set_default_focus(target);
   target->grab_focus();
   scroll_->ensure_visible(target, 0, false);
 }
@@ -227,50 +226,19 @@ bool ZipChooser::is_folder_row(const ui::Button* r) const {
 
 const std::string& ZipChooser::status() const { return status_label_->text(); }
 
+// The rows and buttons take keys and the controller through the tree (the window is modal, so
+// what they leave unused goes no further); cancel closes, Backspace goes to the parent folder.
 bool ZipChooser::input(const ui::InputEvent& e) {
   if (is_closing()) return false;
-  ui::SceneTree* t = tree();
-  const ui::Control* focus = t ? t->focus_owner() : nullptr;
-  const bool focus_inside = focus && is_ancestor_of(focus);
-  if (const auto* k = pin::as<pin::KeyEvent>(e)) {
-    if (k->name == "Escape" || k->name == "Backspace") {
-      if (k->pressed && !k->echo) {
-        if (k->name == "Escape") cancel();
-        else go_up();
-      }
-      return true;
-    }
-    const bool nav = k->name == "Up" || k->name == "Down" || k->name == "Left" || k->name == "Right" ||
-                     k->name == "Tab" || k->name == "Enter" || k->name == "Space";
-    if (nav && !focus_inside) {
-      if (k->pressed) focus_first();
-      return true;
-    }
-    return false;
+  if (auto a = ui_action(e); a && a->action == ui::UIAction::CANCEL) {
+    if (a->pressed && !a->echo) cancel();
+    return true;
   }
-  if (const auto* g = pin::as<pin::GamepadButtonEvent>(e)) {
-    pin::GamepadButtonEvent ev = *g;
-    ::input::swap_event_button_AB(ev);
-    if (!ev.pressed || !t) return true;
-    if (ev.button == ::input::get_cancel_button()) {
-      cancel();
-      return true;
-    }
-    if (!focus_inside) {
-      focus_first();
-      return true;
-    }
-    t->navigate_gamepad(ev, ::input::get_confirm_button(), {});
+  if (const auto* k = pin::as<pin::KeyEvent>(e); k && k->name == "Backspace") {
+    if (k->pressed && !k->echo) go_up();
     return true;
   }
   return false;
-}
-
-bool ZipChooser::on_input(const ui::InputEvent& e) {
-  // Modal: keys the rows leave unused go no further, except those that move the focus next.
-  if (const auto* k = pin::as<pin::KeyEvent>(e))
-    return !(k->name == "Up" || k->name == "Down" || k->name == "Left" || k->name == "Right" || k->name == "Tab");
-  return pin::is<pin::TextInputEvent>(e) || pin::is<pin::GamepadAxisEvent>(e);
 }
 
 }  // namespace runtime

@@ -1,8 +1,8 @@
 #pragma once
 // The in-app file chooser, for desktops without zenity or kdialog: a full-screen window that lists
-// the folders and matching files of one folder. Rows are pressed by touch, mouse, Enter/Space or
-// the gamepad's confirm button; "Up" (or Backspace) goes to the parent folder, Escape or the
-// gamepad's cancel button closes it without a choice.
+// the folders and matching files of one folder. Rows are pressed by touch, mouse or the accept
+// action; "Up" (or Backspace) goes to the parent folder, the cancel action closes it without a
+// choice.
 #include <string>
 #include <vector>
 
@@ -37,7 +37,6 @@ class ZipChooser : public platform::ui::Window {
 
  protected:
   bool input(const platform::ui::InputEvent& e) override;
-  bool on_input(const platform::ui::InputEvent& e) override;
   void on_resized() override;
   void on_ready() override;
   void process(double dt) override;

@@ -7,6 +7,7 @@
 #include "platform/sys/picker_process.h"
 #include "platform/sys/thread.h"
 #include "platform/sys/ui_queue.h"
+#include "platform/ui/node_ref.h"
 #include "platform/ui/scene_tree.h"
 #include "runtime/boot/zip_chooser.h"
 #include "runtime/pico_boot_manager.h"
@@ -137,11 +138,10 @@ struct ZipPicker::State {
   std::vector<std::string> extensions;
   std::shared_ptr<platform::process::CapturedChild> child;
   platform::ui::SceneTree* tree = nullptr;
-  std::weak_ptr<const void> tree_life;
-  ZipChooser* chooser = nullptr;
-  std::weak_ptr<const void> chooser_life;
+  platform::ui::NodeRef<platform::ui::Node> tree_root;  // the tree is alive while its root is
+  platform::ui::NodeRef<ZipChooser> chooser;
 
-  ZipChooser* live_chooser() const { return chooser && !chooser_life.expired() ? chooser : nullptr; }
+  ZipChooser* live_chooser() const { return chooser.get(); }
 };
 
 namespace {
@@ -149,12 +149,11 @@ namespace {
 using State = ZipPicker::State;
 
 bool open_in_app(const std::shared_ptr<State>& s) {
-  if (!s->tree || s->tree_life.expired()) return false;
+  if (!s->tree || !s->tree_root) return false;
   s->kind = PickerKind::IN_APP;
   auto* chooser = s->tree->add_window(
       std::make_unique<ZipChooser>(picker_start_folder(), s->extensions, ZipPicker::TITLE));
   s->chooser = chooser;
-  s->chooser_life = chooser->lifetime();
   s->open = true;
   std::weak_ptr<State> weak = s;
   chooser->picked.subscribe(std::weak_ptr<const void>(s), [weak](const std::string& path) {
@@ -165,9 +164,8 @@ bool open_in_app(const std::shared_ptr<State>& s) {
   });
   chooser->closed.subscribe(std::weak_ptr<const void>(s), [weak, chooser] {
     auto st = weak.lock();
-    if (!st || st->chooser != chooser) return;
-    st->chooser = nullptr;
-    st->chooser_life.reset();
+    if (!st || st->chooser.get() != chooser) return;
+    st->chooser.reset();
     st->open = false;
   });
   return true;
@@ -205,7 +203,7 @@ bool ZipPicker::open(platform::ui::SceneTree* tree, const std::string& mime_type
   s.callback = std::move(on_picked);
   s.extensions = extensions_for_mime(mime_type);
   s.tree = tree;
-  s.tree_life = tree ? tree->root()->lifetime() : std::weak_ptr<const void>();
+  s.tree_root = tree ? tree->root() : nullptr;
 
   PickerKind kind = s.external_broken ? PickerKind::IN_APP : available_picker();
   std::string program;
@@ -246,8 +244,7 @@ void ZipPicker::close() {
   }
   ++s.generation;
   if (ZipChooser* c = s.live_chooser()) c->close();
-  s.chooser = nullptr;
-  s.chooser_life.reset();
+  s.chooser.reset();
   s.open = false;
 }
 

@@ -58,7 +58,7 @@ struct FocusScreen {
   Button* add(const std::string& name, Rect r) {
     auto* btn = screen->make_child<Button>(name, name);
     btn->set_custom_minimum_size({0, 0});
-    btn->set_style(ButtonStyle{});  // no margins: the rectangles stay as given
+    make_bare(btn);  // no margins: the rectangles stay as given
     btn->set_text("");
     btn->set_rect(r);
     return btn;

@@ -20,7 +20,7 @@ struct Road {
 
   Road() {
     target->set_focus_mode(FocusMode::ALL);
-    auto w = std::make_unique<Window>("Win");
+    auto w = std::make_unique<Window>("Win", /*modal=*/false);
     w->set_pointer_filter(PointerFilter::IGNORE);  // lets presses through to what is under it
     w->set_input_handler([this](const InputEvent&) {
       log.push_back("window");
@@ -97,7 +97,7 @@ TEST(InputRoad, TopMostWindowFirst) {
   auto tree = make_tree();
   std::vector<std::string> log;
   for (const char* name : {"Lower", "Upper"}) {
-    auto w = std::make_unique<Window>(name);
+    auto w = std::make_unique<Window>(name, /*modal=*/false);
     std::string n = name;
     w->set_input_handler([&log, n](const InputEvent&) {
       log.push_back(n);
@@ -268,44 +268,15 @@ TEST(ButtonInput, HidingAHeldButtonEndsTheHold) {
   EXPECT_EQ(ups, 3);
 }
 
-TEST(GamepadNavigation, CallerConfirmAndCancel) {
-  auto tree = make_tree();
-  Control* screen = add_screen(*tree);
-  auto* first = screen->make_child<Button>("First", "First");
-  first->set_rect({0, 0, 100, 40});
-  auto* second = screen->make_child<Button>("Second", "Second");
-  second->set_rect({0, 60, 100, 40});
-  int presses = 0;
-  second->pressed.subscribe(second, [&] { ++presses; });
-  auto pad = [&](const char* b) {
-    return tree->navigate_gamepad(input::make_gamepad_button(0, b, true), "a", "b");
-  };
-  EXPECT_TRUE(pad("dpdown"));
-  EXPECT_EQ(tree->focus_owner(), first) << "without focus the first control";
-  pad("dpdown");
-  EXPECT_EQ(tree->focus_owner(), second);
-  EXPECT_TRUE(pad("a"));
-  EXPECT_EQ(presses, 1);
-  EXPECT_FALSE(tree->navigate_gamepad(input::make_gamepad_button(0, "a", false), "a", "b")) << "releases do nothing";
-
-  auto w = std::make_unique<Window>("Editor");
-  w->set_closes_on_back(true);
-  Window* win = tree->add_window(std::move(w));
-  bool closed = false;
-  win->closed.subscribe(forever(), [&] { closed = true; });
-  EXPECT_TRUE(pad("b"));
-  EXPECT_TRUE(closed);
-  tree->step(0);
-  EXPECT_FALSE(pad("b")) << "nothing left to close";
-}
-
 TEST(Tooltips, ShownAfterHoveringForTheDelay) {
   auto tree = make_tree();
   Control* screen = add_screen(*tree);
   auto* btn = screen->make_child<Button>("Audio", "Audio");
   btn->set_rect({100, 100, 100, 40});
   btn->set_tooltip("Audio backend locked on External Storage");
-  tree->tooltip_style().delay = 0.5;
+  auto look = std::make_shared<Theme>();
+  look->set_constant("Tooltip", "delay", 0.5f);
+  tree->root()->set_theme(look);
   gfx::NullRenderer r;
   auto tooltip_drawn = [&] {
     r.begin_frame(800, 600);

@@ -49,6 +49,12 @@ inline bool click(SceneTree& t, Vec2 p) {
   return a || b;
 }
 
+// A button drawn without boxes or margins, so its rectangle is exactly what the test gives it.
+inline void make_bare(Control* c) {
+  for (const char* state : {"normal", "hover", "pressed", "disabled", "focus"})
+    c->add_theme_stylebox_override(state, StyleBox{});
+}
+
 // A control of a fixed rectangle that records what reaches it.
 class Probe : public Control {
  public:

@@ -96,7 +96,7 @@ struct ScrollList {
     list->set_separation(0);
     for (int i = 0; i < 10; ++i) {
       auto* b = list->make_child<Button>("Row" + std::to_string(i));
-      b->set_style(ButtonStyle{});
+      make_bare(b);
       b->set_custom_minimum_size({0, 50});
       rows.push_back(b);
     }
@@ -248,7 +248,7 @@ TEST(SliderWidget, PointerDragSetsValue) {
   auto tree = make_tree();
   Control* screen = add_screen(*tree);
   auto* s = screen->make_child<Slider>("S");
-  s->grabber_size = 20;
+  s->add_theme_constant_override("grabber_size", 20);
   s->set_rect({0, 0, 220, 20});
   s->set_range(0, 100);
   s->set_step(1);
@@ -408,10 +408,7 @@ TEST(SelectorWidget, GamepadConfirmPicksFromTheOpenList) {
     tree->push_event(input::make_gamepad_button(0, b, true));
     tree->push_event(input::make_gamepad_button(0, b, false));
   };
-  tree->add_unhandled_listener(forever(), [&](const InputEvent& e) {
-    const auto* g = input::as<input::GamepadButtonEvent>(e);
-    return g && tree->navigate_gamepad(*g, "a", "b");
-  });
+  tree->set_gamepad_navigation(true);  // the controller drives the screen, not a console
   pad("a");
   ASSERT_TRUE(sel->is_list_open());
   pad("dpdown");  // the list takes the d-pad

@@ -1,0 +1,49 @@
+#include "widgets/app_theme.h"
+
+#include "input/key_events.h"
+
+namespace widgets {
+
+namespace ui = platform::ui;
+using platform::Color;
+
+namespace {
+
+ui::ThemePtr make_app_theme() {
+  auto t = std::make_shared<ui::Theme>();
+  t->set_base_type("PixelButton", "Button");
+  auto pixel_box = [](Color bg) { return ui::StyleBox::flat(bg).with_em_margins(0.8f, 0.4f); };
+  const ui::StyleBox normal = pixel_box(Color(0.2f, 0.2f, 0.3f, 1));
+  ui::StyleBox focus = pixel_box(Color(0.4f, 0.4f, 0.5f, 1));
+  focus.with_border(Color::white(), 2);
+  t->set_stylebox("PixelButton", "normal", normal);
+  t->set_stylebox("PixelButton", "pressed", pixel_box(Color(1, 0.2f, 0.4f, 1)));
+  t->set_stylebox("PixelButton", "hover", focus);
+  t->set_stylebox("PixelButton", "focus", focus);
+  // Not one of the pixel looks: a disabled pixel button keeps the normal box (its text dims).
+  t->set_stylebox("PixelButton", "disabled", normal);
+  t->set_font("PixelButton", "font", &platform::gfx::FontChain::pixel());
+  t->set_font_size("PixelButton", "font_size", 32);
+
+  t->set_base_type("DialogBackdrop", "Panel");
+  t->set_stylebox("DialogBackdrop", "panel", ui::StyleBox::flat(Color(0, 0, 0, 0.8f)));
+  t->set_base_type("DialogPanel", "Panel");
+  ui::StyleBox frame = ui::StyleBox::flat(Color(0.1f, 0.1f, 0.1f, 1)).with_border(Color::white(), 4);
+  frame.expand = platform::gfx::Sides::all(10);  // the border stands 10 px outside the panel
+  t->set_stylebox("DialogPanel", "panel", frame);
+  return t;
+}
+
+}  // namespace
+
+const ui::ThemePtr& app_theme() {
+  static const ui::ThemePtr theme = make_app_theme();
+  return theme;
+}
+
+void setup_app_tree(ui::SceneTree& tree) {
+  tree.root()->set_theme(app_theme());
+  tree.set_button_swap([](platform::input::GamepadButtonEvent& e) { ::input::swap_event_button_AB(e); });
+}
+
+}  // namespace widgets
