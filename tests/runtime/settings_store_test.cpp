@@ -70,6 +70,37 @@ TEST_F(SettingsFixture, EveryValueTypeRoundTripsThroughTheFile) {
   EXPECT_TRUE(PicoBootManager::get_setting("settings", "i", 0.0).is<std::int64_t>());
 }
 
+TEST_F(SettingsFixture, StringsThatAreNotUtf8RoundTripByteForByte) {
+  // Folder paths from old filesystems (Latin-1 names), broken sequences, and a lone NUL: all
+  // must come back exactly, also where the text needs escapes in the file (a quote, a tab);
+  // valid UTF-8 stays readable text in the file.
+  const std::pair<const char*, std::string> values[] = {
+      {"latin1", "/media/usb/Jeux r\xe9tro"},
+      {"latin1_quoted", "/media/usb/l'\xe9t\xe9"},
+      {"latin1_tab", "\xe9\tz"},
+      {"cut_sequence", "caf\xc3"},
+      {"overlong", "\xc0\xaf"},
+      {"surrogate", "\xed\xa0\x80"},
+      {"with_nul", std::string("a\0b", 3)},
+      {"valid", "/home/me/Spiele/\xc3\x9c" "ber's"},
+  };
+  for (const auto& [k, v] : values) PicoBootManager::set_setting("settings", k, v);
+  // Inside lists and dictionaries too.
+  const settings::List list{std::string("\xff\xfe'"), "ok"};
+  const settings::Dict dict{{"pad", std::string("n\xe4me\n")}};
+  PicoBootManager::set_setting("settings", "list", list);
+  PicoBootManager::set_setting("settings", "dict", dict);
+  restart();
+  for (const auto& [k, v] : values) {
+    EXPECT_EQ(PicoBootManager::get_setting("settings", k).as_string("?"), v) << k << " in:\n" << testsupport::read_file(file());
+    EXPECT_TRUE(PicoBootManager::get_setting("settings", k).is<std::string>()) << k;
+  }
+  EXPECT_TRUE(PicoBootManager::get_setting("settings", "list") == SettingValue(list));
+  EXPECT_TRUE(PicoBootManager::get_setting("settings", "dict") == SettingValue(dict));
+  const std::string text = testsupport::read_file(file());
+  EXPECT_NE(text.find("/home/me/Spiele/\xc3\x9c" "ber's"), std::string::npos) << "valid UTF-8 is stored as it is:\n" << text;
+}
+
 TEST_F(SettingsFixture, UpdatesSectionSurvivesOtherWrites) {
   PicoBootManager::set_setting("updates", "last_check", 1700000000.0);
   PicoBootManager::set_setting("physkb", "bindings", settings::Dict{{"pause", 4097}});

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <toml++/toml.h>
 
+#include "platform/sys/utf8.h"
+
 namespace platform::settings {
 
 bool Value::as_bool(bool fallback) const {
@@ -43,8 +45,37 @@ Dict Value::as_dict() const {
 
 namespace {
 
-// Colours and pairs are tables tagged with this key; a dictionary key never starts with "__".
+// Colours, pairs and strings that are not UTF-8 are tables tagged with this key; a dictionary key
+// never starts with "__".
 constexpr const char* kTypeKey = "__type";
+
+// TOML text is UTF-8: other bytes (a folder name from an old filesystem) are kept as hex digits
+// so that they come back exactly.
+std::string to_hex(std::string_view bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::optional<std::string> from_hex(std::string_view hex) {
+  auto digit = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  };
+  if (hex.size() % 2) return std::nullopt;
+  std::string out;
+  out.reserve(hex.size() / 2);
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int hi = digit(hex[i]), lo = digit(hex[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out += char(hi * 16 + lo);
+  }
+  return out;
+}
 
 std::optional<Value> from_node(const toml::node& n);
 
@@ -61,6 +92,13 @@ std::optional<Value> from_table(const toml::table& t) {
         *f[i] = static_cast<float>(*v);
       }
       return Value(c);
+    }
+    if (*tag == "bytes") {
+      auto hex = t["hex"].value<std::string>();
+      if (!hex) return std::nullopt;
+      auto bytes = from_hex(*hex);
+      if (!bytes) return std::nullopt;
+      return Value(std::move(*bytes));
     }
     if (*tag == "vector2") {
       auto* arr = t["xy"].as_array();
@@ -121,8 +159,13 @@ void put(toml::table& t, const std::string& key, const Value& v) {
       [&](const auto& x) {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, std::monostate>) {
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          if (platform::is_valid_utf8(x))
+            t.insert_or_assign(key, x);
+          else
+            t.insert_or_assign(key, toml::table{{kTypeKey, "bytes"}, {"hex", to_hex(x)}});
         } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::int64_t> ||
-                             std::is_same_v<T, double> || std::is_same_v<T, std::string>) {
+                             std::is_same_v<T, double>) {
           t.insert_or_assign(key, x);
         } else if constexpr (std::is_same_v<T, Color>) {
           t.insert_or_assign(key, toml::table{{kTypeKey, "color"},
