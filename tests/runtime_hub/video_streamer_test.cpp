@@ -8,11 +8,17 @@
 #include "runtime/video_streamer.h"
 #include "support/temp_home.h"
 #include "test_shim_end.h"
+#include "platform/ui/button.h"
+#include "platform/ui/color_button.h"
+#include "platform/ui/selector.h"
+#include "platform/ui/window.h"
 #include "widgets/app_theme.h"
+#include "widgets/ui_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 using namespace runtime;
 using namespace runtime::link;
@@ -208,4 +214,77 @@ TEST_F(HubFixture, IntentExitShowsTheQuitConfirmation) {
   hub->vkb_setstate("A", true, 97);
   frame();
   EXPECT_TRUE(shim->drain_records(200).empty()) << "nothing is sent while it shows";
+}
+
+// Every window the app puts on the stack is modal: a key and a controller button it leaves
+// unused reach neither the console nor any listener, and closing gives the focus back.
+TEST_F(HubFixture, ModalWindowsKeepUnusedInputFromTheConsole) {
+  connect();
+  auto* behind = tree->root()->make_child<ui::Button>("Behind", "behind");
+  behind->set_rect({0, 0, 80, 30});
+  std::vector<std::string> heard;
+  tree->add_unhandled_listener(ui::forever(), [&](const pi::InputEvent& e) {
+    if (pi::is<pi::GamepadButtonEvent>(e) || pi::is<pi::KeyEvent>(e)) heard.push_back(pi::describe(e));
+    return false;
+  });
+  auto* selector = tree->root()->make_child<ui::Selector>("Sel");
+  selector->add_item("one");
+  selector->add_item("two");
+  auto* colour = tree->root()->make_child<ui::ColorButton>("Colour");
+  struct Opener {
+    const char* what;
+    std::function<ui::Window*()> open;
+    ui::Control* focused_before = nullptr;  // a popup's opener has the focus when it opens
+  } openers[] = {
+      {"confirm dialog",
+       [&] { return widgets::UIUtils::create_confirm_dialog(hub, "", "Sure?", "YES", "NO", true, {}, {}); }},
+      {"message dialog", [&] { return widgets::UIUtils::create_message_dialog(hub, "", "Saved."); }},
+      {"quit confirmation",
+       [&] {
+         hub->show_quit_overlay();
+         return tree->top_modal_window();
+       }},
+      {"selector list",
+       [&] {
+         selector->open_list();
+         return static_cast<ui::Window*>(selector->popup());
+       },
+       selector},
+      {"colour picker",
+       [&] {
+         colour->open_picker();
+         return static_cast<ui::Window*>(colour->picker());
+       },
+       colour},
+      {"full-screen window", [&] { return tree->push_window(std::make_unique<ui::Window>("Editor")); }},
+  };
+  for (const auto& o : openers) {
+    SCOPED_TRACE(o.what);
+    ui::Control* before = o.focused_before ? o.focused_before : behind;
+    before->grab_focus();
+    ui::Window* w = o.open();
+    ASSERT_NE(w, nullptr);
+    frame();
+    ASSERT_EQ(tree->top_modal_window(), w);
+    heard.clear();
+    shim->drain_records(50);
+    tree->push_event(pi::make_key("A", true, 0, 'a'));
+    tree->push_event(pi::make_key("A", false));
+    tree->push_event(pi::make_gamepad_button(0, "x", true));
+    tree->push_event(pi::make_gamepad_button(0, "x", false));
+    EXPECT_TRUE(hub->link().frame_records().empty());
+    frame();
+    EXPECT_TRUE(shim->drain_records(100).empty()) << "nothing reached the console";
+    EXPECT_TRUE(heard.empty()) << heard.front();
+    if (std::string(o.what) == "quit confirmation")
+      w->hide();
+    else
+      w->close();
+    EXPECT_EQ(tree->focus_owner(), before) << "the focus is back where it was";
+    frame();
+  }
+  // With every window gone the same key reaches the console again.
+  tree->push_event(pi::make_key("A", true, 0, 'a'));
+  frame();
+  EXPECT_EQ(shim->drain_records().size(), 2u);
 }
