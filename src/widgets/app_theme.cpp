@@ -31,6 +31,11 @@ ui::ThemePtr make_app_theme() {
   ui::StyleBox frame = ui::StyleBox::flat(Color(0.1f, 0.1f, 0.1f, 1)).with_border(Color::white(), 4);
   frame.expand = platform::gfx::Sides::all(10);  // the border stands 10 px outside the panel
   t->set_stylebox("DialogPanel", "panel", frame);
+
+  // The main screen's layout customization tools.
+  t->set_color("SelectionOutline", "outline", Color(1, 0, 0, 1));
+  t->set_base_type("ZoomPanel", "Panel");
+  t->set_stylebox("ZoomPanel", "panel", ui::StyleBox::flat(Color(0, 0, 0, 0.6f), 2));
   return t;
 }
 

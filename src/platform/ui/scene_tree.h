@@ -177,11 +177,32 @@ class SceneTree {
   std::vector<Node*> nodes_in_group(std::string_view group) const;
   Node* first_in_group(std::string_view group) const;
 
-  // --- System keyboard ---
-  // Called when a text field gains (show = true, with its text) or loses the focus.
+  // --- System keyboard, pointer and screen (what the window reports and does) ---
+  // Called when a text field gains (show = true, with its text) or loses the focus, and when a
+  // screen asks for the system keyboard.
   using TextInputHook = std::function<void(bool show, const std::string& text)>;
   void set_text_input_hook(TextInputHook hook) { text_input_hook_ = std::move(hook); }
   void request_text_input(bool show, const std::string& text);
+  // The system on-screen keyboard's height in pixels (0 while hidden), as the app last read it
+  // from the window.
+  int system_keyboard_height() const { return system_keyboard_height_; }
+  void set_system_keyboard_height(int h) { system_keyboard_height_ = h < 0 ? 0 : h; }
+  // Shows or hides the system pointer with a shape (the window's shapes, by number).
+  enum class PointerShape { ARROW, POINTING_HAND, CROSSHAIR };
+  using PointerHook = std::function<void(bool visible, PointerShape shape)>;
+  void set_pointer_hook(PointerHook hook) { pointer_hook_ = std::move(hook); }
+  void request_pointer(bool visible, PointerShape shape) {
+    if (pointer_hook_) pointer_hook_(visible, shape);
+  }
+  // Screen orientation requests: 0 sensor, 1 landscape, 2 reversed landscape, 3 portrait,
+  // 4 reversed portrait.
+  using OrientationHook = std::function<void(int)>;
+  void set_orientation_hook(OrientationHook hook) { orientation_hook_ = std::move(hook); }
+  void request_orientation(int orientation) {
+    if (orientation_hook_) orientation_hook_(orientation);
+  }
+  float screen_dpi() const { return screen_dpi_; }
+  void set_screen_dpi(float dpi) { screen_dpi_ = dpi > 0 ? dpi : 96; }
 
 
   // --- For nodes (not for the app) ---
@@ -285,6 +306,10 @@ class SceneTree {
   std::uint64_t theme_generation_ = 0;
 
   TextInputHook text_input_hook_;
+  PointerHook pointer_hook_;
+  OrientationHook orientation_hook_;
+  int system_keyboard_height_ = 0;
+  float screen_dpi_ = 96;
   std::unique_ptr<gfx::CachedText> tooltip_text_;
   mutable std::vector<Control*> focus_scratch_;
   mutable std::vector<Rect> rect_scratch_;
