@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/android/bridge.h"
 #include "platform/ui/containers.h"
 #include "platform/ui/scene_tree.h"
 #include "widgets/ui_utils.h"
@@ -16,6 +17,11 @@ using platform::Rect;
 using platform::Vec2;
 
 namespace {
+
+int system_keyboard_height() {
+  auto* b = platform::android::bridge();
+  return b ? b->keyboard_height() : 0;
+}
 
 // The customization tools draw above the picture, the controls and the bezel, below windows.
 constexpr int TOOLS_LAYER = 50;
@@ -135,7 +141,7 @@ void Arranger::update_controller_state() {
 }
 
 void Arranger::set_keyboard_active(bool active) {
-  const int h = tree() ? tree()->system_keyboard_height() : 0;
+  const int h = system_keyboard_height();
   if (active) {
     if (h > 0) {
       cached_kb_height = h;
@@ -157,7 +163,7 @@ void Arranger::process(double dt) {
     run_layout_pass();
     return;
   }
-  const int kb = t->system_keyboard_height();
+  const int kb = system_keyboard_height();
   if (kb != cached_kb_height) {
     cached_kb_height = kb;
     if (kb == 0 && hooks_.release_input_locks) hooks_.release_input_locks();
@@ -196,7 +202,7 @@ void Arranger::run_layout_pass(std::optional<int> keyboard_height) {
   in.zoom = DisplayState::get_display_scale_modifier(L);
   in.active_area = active_area;
   in.center_y = center_y;
-  in.keyboard_height = keyboard_height ? *keyboard_height : (t ? t->system_keyboard_height() : 0);
+  in.keyboard_height = keyboard_height ? *keyboard_height : system_keyboard_height();
   in.drag_offset = DisplayState::get_display_drag_offset(L);
   in.full_keyboard = hooks_.full_keyboard && hooks_.full_keyboard();
   in.controls_mode = DisplayState::controls_mode;

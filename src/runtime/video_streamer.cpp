@@ -13,6 +13,7 @@
 #include "runtime/pico_boot_manager.h"
 #include "runtime/run_pico_cmd_node.h"
 #include "runtime/shim_link.h"
+#include "input/controller_utils.h"
 #include "widgets/quit_overlay.h"
 
 #include <algorithm>
@@ -53,7 +54,8 @@ PicoVideoStreamer::PicoVideoStreamer(Options options)
   instance = this;
   keys_.set_development_build(options_.development_build);
   set_anchors_preset(ui::AnchorPreset::FULL_RECT);
-  set_pointer_filter(ui::PointerFilter::PASS);
+  // Pointer events reach the hub's roads when no control took them (the unhandled listener).
+  set_pointer_filter(ui::PointerFilter::IGNORE);
   set_focus_mode(ui::FocusMode::NONE);
   picture_ = platform::gfx::Texture::create(link::PICTURE_SIDE, link::PICTURE_SIDE, nullptr,
                                             platform::gfx::Filter::Nearest);
@@ -71,8 +73,18 @@ bool PicoVideoStreamer::get_advanced_features_enabled() {
 RunPicoCmd* PicoVideoStreamer::launcher() { return runcmd_ ? &runcmd_->cmd() : nullptr; }
 
 void PicoVideoStreamer::on_ready() {
-  // The launcher is set up before the hub: its first launch waits for the pipes to be released,
-  // which a fresh hub does at once.
+  // The children are set up before the hub: the arranger first, then the launcher, whose first
+  // launch waits for the pipes to be released, which a fresh hub does at once.
+  display::Arranger::Hooks arranger_hooks;
+  arranger_hooks.full_keyboard = [] { return false; };
+  arranger_hooks.controller_connected = [] { return input::ControllerUtils::is_real_controller_connected(); };
+  arranger_hooks.release_input_locks = [this] { release_input_locks(); };
+  arranger_hooks.exit_layout_customization = [this] { exit_layout_customization(); };
+  arranger_hooks.reset_display_layout = [this](bool is_landscape) { reset_display_layout(is_landscape); };
+  arranger_ = add_child(std::make_unique<display::Arranger>(std::move(arranger_hooks)));
+  arranger_->display_container()->set_picture(picture_);
+  arranger_->layout_updated.subscribe(this, [this] { _layout_loading_indicator(); });
+
   RunPicoCmd::Hooks hooks;
   hooks.quit_app = options_.quit_app;
   hooks.open_url = options_.open_url;
@@ -83,6 +95,7 @@ void PicoVideoStreamer::on_ready() {
   is_intent_session = runcmd_->cmd().is_intent_session;
 
   _apply_orientation_and_shader();
+  apply_orientation();
   quit_overlay_ = widgets::create_quit_overlay(this, [this] {
     if (options_.quit_app) options_.quit_app();
   });
@@ -91,9 +104,8 @@ void PicoVideoStreamer::on_ready() {
   loading_->set_font_size(28);
   loading_->set_autosize(true);
   loading_->set_color(platform::Color(0.85f, 0.85f, 0.9f, 1));
-  // The picture's place changes only with the hub's size; the indicator's with its own.
-  loading_->resized.subscribe(this, [this] { _layout_picture(); });
-  _layout_picture();
+  loading_->resized.subscribe(this, [this] { _layout_loading_indicator(); });
+  _layout_loading_indicator();
   link_.set_loading_handler([this](bool visible) {
     if (loading_) loading_->set_visible(visible);
   });
@@ -127,30 +139,13 @@ bool PicoVideoStreamer::loading_visible() const { return loading_ && loading_->i
 const std::string& PicoVideoStreamer::debug_text() const { return debug_label_ ? debug_label_->text() : empty_; }
 
 bool PicoVideoStreamer::_on_unhandled(const pi::InputEvent& e) {
+  if (_pointer_road(e)) return true;
   if (auto* k = pi::as<pi::KeyEvent>(e)) return keys_.physical_key(*k);
   if (auto* f = pi::as<pi::FocusEvent>(e)) {
     if (auto* l = launcher()) l->on_focus_changed(f->gained);
     return false;
   }
   return false;
-}
-
-bool PicoVideoStreamer::on_pointer(const ui::PointerEvent& p) {
-  if (p.emulated) return true;  // the finger's own touch events follow
-  pointer_pos_ = p.position;
-  pointer_inside_ = true;
-  if (p.kind == ui::PointerEvent::Kind::CANCEL) {
-    current_mouse_mask = 0;
-    return true;
-  }
-  if (p.touch) {
-    // A finger is the left button while it is down.
-    if (p.is_press()) current_mouse_mask |= 1;
-    if (p.is_release()) current_mouse_mask &= ~1;
-  } else if (p.is_press() || p.is_release()) {
-    current_mouse_mask = p.button_mask & 7;
-  }
-  return true;
 }
 
 void PicoVideoStreamer::process(double dt) {
@@ -163,16 +158,13 @@ void PicoVideoStreamer::process(double dt) {
   _metrics_step(dt);
 }
 
-void PicoVideoStreamer::_layout_picture() {
-  const platform::Vec2 s = size();
-  const float fit = std::min(s.x, s.y) / static_cast<float>(link::PICTURE_SIDE);
-  const float scale = std::max(1.0f, std::floor(fit));
-  const float side = scale * link::PICTURE_SIDE;
-  picture_rect_ = {std::floor((s.x - side) / 2), std::floor((s.y - side) / 2), side, side};
-  if (loading_) {
-    const platform::Vec2 ls = loading_->size();
-    loading_->set_position({std::floor((s.x - ls.x) / 2), std::floor((s.y - ls.y) / 2)});
-  }
+void PicoVideoStreamer::_layout_loading_indicator() {
+  if (!loading_) return;
+  // Centred on the picture (on the hub before the first layout pass).
+  platform::Rect r = get_display_rect();
+  if (r.empty()) r = local_rect();
+  const platform::Vec2 ls = loading_->size();
+  loading_->set_position({std::floor(r.x + (r.w - ls.x) / 2), std::floor(r.y + (r.h - ls.y) / 2)});
 }
 
 void PicoVideoStreamer::_present() {
@@ -192,12 +184,26 @@ void PicoVideoStreamer::_update_debug_label(double dt) {
 }
 
 void PicoVideoStreamer::_automatic_input_mode() {
-  // The switch between mouse and trackpad arrives with the touch translation; until then the
-  // three states are tracked so the later steps see their history.
   const std::uint8_t nav = link_.navstate();
-  _prev_is_editor = nav & link::NAV_EDITOR;
-  _prev_has_devkit = nav & link::NAV_DEVKIT;
-  _prev_is_paused_flag = nav & link::NAV_PAUSED;
+  const bool devkit = nav & link::NAV_DEVKIT, paused = nav & link::NAV_PAUSED, editor = nav & link::NAV_EDITOR;
+  if (devkit == _prev_has_devkit && paused == _prev_is_paused_flag && editor == _prev_is_editor) return;
+  // The editor and the devkit want a trackpad, except while paused; games want the mouse.
+  if (devkit || editor) {
+    if (paused) {
+      if (input_mode == InputMode::TRACKPAD) _sync_input_mode_ui(false);
+    } else if (input_mode == InputMode::MOUSE) {
+      _sync_input_mode_ui(true);
+    }
+  } else if (input_mode == InputMode::TRACKPAD) {
+    _sync_input_mode_ui(false);
+  }
+  if (editor && !_prev_is_editor) {
+    auto* b = platform::android::bridge();
+    if (b && !b->has_physical_keyboard()) _switch_to_full_keyboard();
+  }
+  _prev_has_devkit = devkit;
+  _prev_is_paused_flag = paused;
+  _prev_is_editor = editor;
 }
 
 void PicoVideoStreamer::_update_mute_icon() {
@@ -212,15 +218,27 @@ void PicoVideoStreamer::_update_mute_icon() {
 }
 
 void PicoVideoStreamer::_mouse_step() {
-  if (!pointer_inside_) return;
-  const platform::Vec2 local = to_local(pointer_pos_);
-  const float scale = picture_rect_.w / link::PICTURE_SIDE;
-  int x = static_cast<int>(std::floor((local.x - picture_rect_.x) / scale));
-  int y = static_cast<int>(std::floor((local.y - picture_rect_.y) / scale));
-  x = std::clamp(x, 0, 127);
-  y = std::clamp(y, 0, 127);
+  IntPair pos;
+  if (input_mode == InputMode::MOUSE) {
+    pos = current_screen_pos;
+    // The system pointer hides over the picture, where PICO-8 draws its own.
+    const bool hide = is_mouse_inside_display;
+    if (hide != pointer_hidden_) {
+      pointer_hidden_ = hide;
+      if (auto* t = tree())
+        t->request_pointer(!hide, hide ? ui::SceneTree::PointerShape::POINTING_HAND : ui::SceneTree::PointerShape::ARROW);
+    }
+  } else {
+    pos = {static_cast<int>(virtual_cursor_pos.x), static_cast<int>(virtual_cursor_pos.y)};
+    if (pointer_hidden_) {
+      pointer_hidden_ = false;
+      if (auto* t = tree()) t->request_pointer(true, ui::SceneTree::PointerShape::ARROW);
+    }
+  }
+  int x = std::clamp(pos.x, 0, 127);
+  const int y = std::clamp(pos.y, 0, 127);
   if (x == 1) x = 0;
-  MouseState now{x, y, current_mouse_mask};
+  const MouseState now{x, y, current_mouse_mask};
   if (now == last_mouse_state) return;
   link_.send_mouse(x, y, current_mouse_mask);
   last_mouse_state = now;
@@ -276,8 +294,5 @@ void PicoVideoStreamer::_metrics_step(double dt) {
   metrics_log_.add(platform::now_us(), m.display_fps, interval, !new_picture_, m.fps_diff);
 }
 
-void PicoVideoStreamer::draw(ui::DrawContext& ctx) {
-  ctx.renderer.draw_texture(*picture_, picture_rect_, ctx.modulate);
-}
 
 }  // namespace runtime

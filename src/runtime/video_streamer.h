@@ -1,6 +1,9 @@
 #pragma once
 // The hub of the main screen (node "Main"): the console's picture, the link to the shim, the
-// keys by name, the launcher under it, the quit confirmation and the stream metrics overlay.
+// keys by name, the pointer roads (touch, mouse, trackpad), the display state's operations, the
+// arranger and the launcher under it, the quit confirmation and the stream metrics overlay.
+#include "display/arranger.h"
+#include "display/display_state.h"
 #include "input/key_events.h"
 #include "platform/gfx/texture.h"
 #include "platform/ui/control.h"
@@ -17,6 +20,9 @@
 #include <vector>
 
 namespace runtime {
+
+template <class... A>
+using ui_signal_t = platform::ui::Signal<A...>;
 
 class DebugGraph;
 class RunPicoCmdNode;
@@ -67,6 +73,76 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub {
   void set_input_blocked(bool blocked) { keys_.set_input_blocked(blocked); }
   bool input_blocked() const { return keys_.input_blocked(); }
 
+  // --- display state (the whole app's; see display_state.h) ---
+  static bool is_system_landscape(platform::Vec2 window) { return display::is_system_landscape(window); }
+  bool is_system_landscape() const;
+  static void set_integer_scaling_enabled(bool on);
+  static bool get_integer_scaling_enabled() { return display::DisplayState::integer_scaling_enabled; }
+  static void set_orientation_mode(int mode);
+  static int get_orientation_mode() { return int(display::DisplayState::orientation_mode); }
+  // Asks the window for the orientation of the mode.
+  static void apply_orientation();
+  static void set_controls_mode(int mode);
+  static int get_controls_mode() { return int(display::DisplayState::controls_mode); }
+  static void set_display_drag_offset(platform::Vec2 offset, bool is_landscape) {
+    display::DisplayState::set_display_drag_offset(offset, is_landscape);
+  }
+  static platform::Vec2 get_display_drag_offset(bool is_landscape) {
+    return display::DisplayState::get_display_drag_offset(is_landscape);
+  }
+  static void set_display_scale_modifier(float factor, bool is_landscape) {
+    display::DisplayState::set_display_scale_modifier(factor, is_landscape);
+  }
+  static float get_display_scale_modifier(bool is_landscape) {
+    return display::DisplayState::get_display_scale_modifier(is_landscape);
+  }
+  static void set_display_drag_enabled(bool on);
+  static bool get_display_drag_enabled() { return display::DisplayState::display_drag_enabled; }
+  // Ends layout customization and tells the options menu (its switch, then storing everything).
+  void exit_layout_customization();
+  void reset_display_layout(bool is_landscape);
+  // The picture's rectangle on the screen (the hub's coordinates).
+  platform::Rect get_display_rect() const;
+  display::Arranger* arranger() const { return arranger_; }
+  ui_signal_t<bool> layout_reset;
+  // The options menu's hooks (it arrives later; until then nothing).
+  std::function<void()> sync_reposition_toggle;
+  std::function<void()> persist_settings;
+  std::function<void(bool)> sync_input_mode_toggle;
+  // Shows the full keyboard as the keyboard button does.
+  std::function<void()> switch_to_full_keyboard;
+
+  // --- pointer: MOUSE points absolutely, TRACKPAD moves a cursor ---
+  enum class InputMode { MOUSE = 0, TRACKPAD = 1 };
+  static InputMode input_mode;
+  static float trackpad_sensitivity;
+  static constexpr float SWIPE_DISTANCE_RATIO = 0.05f;
+  static constexpr float SWIPE_EDGE_RATIO = 0.15f;
+  void set_input_mode(bool trackpad);
+  static InputMode get_input_mode() { return input_mode; }
+  static void set_trackpad_sensitivity(float s) { trackpad_sensitivity = s; }
+  static float get_trackpad_sensitivity() { return trackpad_sensitivity; }
+  // Switches through the options menu's toggle when there is one, else directly.
+  void _sync_input_mode_ui(bool is_trackpad);
+  ui_signal_t<bool> input_mode_changed;
+  void release_input_locks();
+
+  struct IntPair {
+    int x = 0, y = 0;
+    bool operator==(const IntPair&) const = default;
+  };
+  IntPair current_screen_pos;
+  bool is_mouse_inside_display = false;
+  platform::Vec2 virtual_cursor_pos{64, 64};
+  int _virtual_mouse_mask = 0;
+  bool _trackpad_second_touch_is_right_click = false;
+  platform::Vec2 touch_start_pos{0, 0}, touch_last_pos{0, 0};
+  bool is_touching = false;
+  bool _touch_started_inside_display = false;
+  // Screen position -> PICO-8 pixel (current_screen_pos, is_mouse_inside_display).
+  void _update_mouse_from_event(platform::Vec2 position);
+  void set_virtual_mouse_mask(int mask);
+
   // --- overlays ---
   void toggle_metrics();
   bool metrics_visible() const { return !graphs_.empty(); }
@@ -79,7 +155,6 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub {
   VideoLink& link() { return link_; }
   RunPicoCmd* launcher();
   bool is_intent_session = false;
-  const platform::Rect& picture_rect() const { return picture_rect_; }
   const platform::gfx::TexturePtr& picture() const { return picture_; }
   struct MouseState {
     int x = 0, y = 0, mask = 0;
@@ -95,9 +170,7 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub {
  protected:
   void on_ready() override;
   void process(double dt) override;
-  void draw(platform::ui::DrawContext& ctx) override;
-  bool on_pointer(const platform::ui::PointerEvent& p) override;
-  void on_resized() override { _layout_picture(); }
+  void on_resized() override { _layout_loading_indicator(); }
 
  private:
   // Start-up steps that belong to screens not built yet.
@@ -113,14 +186,23 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub {
   void _update_mute_icon();
   void _mouse_step();
   void _metrics_step(double dt);
-  void _layout_picture();
+  void _layout_loading_indicator();
   bool _on_unhandled(const platform::input::InputEvent& e);
+  // The pointer roads (pointer_roads.cpp).
+  bool _pointer_road(const platform::input::InputEvent& e);
+  void _mouse_button_mask(const platform::input::MouseButtonEvent& b);
+  void _swipe_test(platform::Vec2 release);
+  void _trigger_keyboard();
+  void _hide_system_keyboard();
+  bool _on_picture(platform::Vec2 position) const;
+  void _switch_to_full_keyboard();
 
   Options options_;
   VideoLink link_;
   input::KeyEvents keys_;
   platform::gfx::TexturePtr picture_;
-  platform::Rect picture_rect_;
+  display::Arranger* arranger_ = nullptr;
+  bool pointer_hidden_ = false;
   platform::ui::Label* loading_ = nullptr;
   platform::ui::Label* debug_label_ = nullptr;
   platform::ui::NodeRef<platform::ui::Control> quit_overlay_;
@@ -133,8 +215,6 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub {
   bool new_picture_ = false;
   bool advanced_features_enabled_ = true;
   bool _prev_has_devkit = false, _prev_is_paused_flag = false, _prev_is_editor = false, _prev_is_muted = false;
-  bool pointer_inside_ = false;
-  platform::Vec2 pointer_pos_{0, 0};
   std::string empty_;
 };
 

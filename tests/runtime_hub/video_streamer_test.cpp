@@ -98,10 +98,10 @@ TEST_F(HubFixture, IsTheMainNodeWithItsLauncherAndShowsTheNewestPicture) {
   EXPECT_TRUE(until([&] { return pixel(64, 64) == 0x336699ffu; }));
   EXPECT_EQ(hub->picture()->filter(), platform::gfx::Filter::Nearest);
   // 1280x720: the largest whole scale that fits is 5, centred.
-  EXPECT_EQ(hub->picture_rect(), (platform::Rect{320, 40, 640, 640}));
+  EXPECT_EQ(hub->get_display_rect(), (platform::Rect{320, 40, 640, 640}));
   tree->set_viewport_size({300, 200});
   frame();
-  EXPECT_EQ(hub->picture_rect(), (platform::Rect{86, 36, 128, 128})) << "never below 1";
+  EXPECT_EQ(hub->get_display_rect(), (platform::Rect{86, 36, 128, 128})) << "never below 1";
 }
 
 TEST_F(HubFixture, KeysByNameLeaveInOneBatchAtTheEndOfTheFrame) {

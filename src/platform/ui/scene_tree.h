@@ -177,16 +177,12 @@ class SceneTree {
   std::vector<Node*> nodes_in_group(std::string_view group) const;
   Node* first_in_group(std::string_view group) const;
 
-  // --- System keyboard, pointer and screen (what the window reports and does) ---
+  // --- System keyboard, pointer and screen (what the window does; its height is the bridge's) ---
   // Called when a text field gains (show = true, with its text) or loses the focus, and when a
   // screen asks for the system keyboard.
   using TextInputHook = std::function<void(bool show, const std::string& text)>;
   void set_text_input_hook(TextInputHook hook) { text_input_hook_ = std::move(hook); }
   void request_text_input(bool show, const std::string& text);
-  // The system on-screen keyboard's height in pixels (0 while hidden), as the app last read it
-  // from the window.
-  int system_keyboard_height() const { return system_keyboard_height_; }
-  void set_system_keyboard_height(int h) { system_keyboard_height_ = h < 0 ? 0 : h; }
   // Shows or hides the system pointer with a shape (the window's shapes, by number).
   enum class PointerShape { ARROW, POINTING_HAND, CROSSHAIR };
   using PointerHook = std::function<void(bool visible, PointerShape shape)>;
@@ -308,7 +304,6 @@ class SceneTree {
   TextInputHook text_input_hook_;
   PointerHook pointer_hook_;
   OrientationHook orientation_hook_;
-  int system_keyboard_height_ = 0;
   float screen_dpi_ = 96;
   std::unique_ptr<gfx::CachedText> tooltip_text_;
   mutable std::vector<Control*> focus_scratch_;
