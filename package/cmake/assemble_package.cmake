@@ -1,6 +1,6 @@
 # cmake -P script: stages the bootstrap package and packs it as a gzip tar whose single top
 # folder is package/. Inputs: SOURCE_DIR STAGE_DIR OUTPUT PROOT BUSYBOX LOADER_DIR SHIM VERSION,
-# and for the aarch64 road (all or none): ARM64_GUEST ARM64_SHIM QEMU.
+# and for the aarch64 road (all or none): ARM64_GUEST ARM64_SHIM QEMU ENOSYS.
 set(EXEC OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(DATA OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
@@ -50,6 +50,7 @@ if(DEFINED ARM64_GUEST)
   file(MAKE_DIRECTORY "${P}/rootfs/opt/tindral/lib/aarch64-linux-gnu")
   put("${ARM64_SHIM}" rootfs/opt/tindral/lib/aarch64-linux-gnu/libtindralshim.so EXEC)
   put("${QEMU}" qemu-aarch64-static EXEC)
+  put("${ENOSYS}" enosys EXEC)
   file(CREATE_LINK busybox "${P}/rootfs/usr/bin/sh" SYMBOLIC)
   file(CREATE_LINK busybox "${P}/rootfs/usr/bin/timeout" SYMBOLIC)
 endif()

@@ -94,7 +94,7 @@ machine_name() {
 
 # Whether this package carries what runs a console of ELF machine $1 through qemu.
 can_emulate() {
-  [ "$1" = 183 ] && [ -x "$PKG/$QEMU_AARCH64" ] && [ -e "$ROOTFS/usr/lib/ld-linux-aarch64.so.1" ] &&
+  [ "$1" = 183 ] && [ -x "$PKG/$QEMU_AARCH64" ] && [ -x "$PKG/enosys" ] && [ -e "$ROOTFS/usr/lib/ld-linux-aarch64.so.1" ] &&
     [ -f "$ROOTFS$ARM64_SHIM_GUEST" ]
 }
 
@@ -163,7 +163,8 @@ run_console() {
 # /etc, /dev, /proc, /sys and the architecture-independent /usr/share bound in, but not its /usr:
 # rootfs/usr/lib holds the aarch64 libraries. Only proot runs with the environment set here, and
 # qemu hands it to the console, with LD_PRELOAD added for the console alone (-E): set on proot,
-# the shim would load into proot and qemu.
+# the shim would load into proot and qemu. proot runs under enosys, so that qemu's calls to the
+# host's C library reach proot in forms it translates.
 run_console_emulated() {
   binds="-b /etc -b /dev -b /proc -b /sys"
   [ -d /usr/share ] && binds="$binds -b /usr/share"
@@ -179,7 +180,7 @@ run_console_emulated() {
     -u PULSE_RUNTIME_PATH -u PULSE_STATE_PATH -u DISPLAY -u WAYLAND_DISPLAY \
     HOME=/home/pico PATH=/opt/tindral/bin:/usr/local/bin:/usr/bin:/bin XDG_RUNTIME_DIR=/tmp \
     SDL_VIDEODRIVER=dummy $sound TINDRAL_PIPE_DIR="$PIPES_GUEST" \
-    "$PKG/proot" -q "./$QEMU_AARCH64 -U PROOT_TMP_DIR -U PROOT_LOADER -E LD_PRELOAD=$ARM64_SHIM_GUEST" \
+    "$PKG/enosys" "$PKG/proot" -q "./$QEMU_AARCH64 -U PROOT_TMP_DIR -U PROOT_LOADER -E LD_PRELOAD=$ARM64_SHIM_GUEST" \
     -r "$ROOTFS" -w /home/pico $binds \
     -b "$PKG/tmp:$PIPES_GUEST" -b "$PKG/ptmp:/tmp" \
     -b "$PUBLIC:/home/public" -b "$PUBLIC/data:/home/pico/.lexaloffle/pico-8" \
@@ -234,12 +235,12 @@ on_signal() {
   fi
 }
 
+"$BB" rm -f "$UNSUPPORTED"
 if [ ! -f "$CONSOLE" ] || [ ! -x "$CONSOLE" ]; then
   say "$CONSOLE is missing or not executable"
   exit 1
 fi
 
-"$BB" rm -f "$UNSUPPORTED"
 machine=$(elf_machine "$CONSOLE")
 host=$(host_machine)
 road=run_console
