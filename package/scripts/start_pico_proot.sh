@@ -88,7 +88,7 @@ machine_name() {
     40) echo "32-bit ARM" ;;
     3) echo "32-bit x86" ;;
     243) echo "RISC-V" ;;
-    *) echo "an unknown processor (ELF machine $1)" ;;
+    *) echo "ELF machine $1" ;;
   esac
 }
 
@@ -161,9 +161,9 @@ run_console() {
 # The emulated road: proot -q runs each guest program built for aarch64 through qemu, and host
 # programs in the guest (busybox as /bin/sh) natively. The guest root is rootfs with the host's
 # /etc, /dev, /proc, /sys and the architecture-independent /usr/share bound in, but not its /usr:
-# rootfs/usr/lib holds the aarch64 libraries. Only proot runs with the environment set here, and
-# qemu hands it to the console, with LD_PRELOAD added for the console alone (-E): set on proot,
-# the shim would load into proot and qemu. proot runs under enosys, so that qemu's calls to the
+# rootfs/usr/lib holds the aarch64 libraries. The environment set here is proot's, and qemu hands
+# it on to the console with LD_PRELOAD added for the console alone (-E): set on proot, the shim
+# would load into proot and qemu. proot runs under enosys, so that qemu's calls to the
 # host's C library reach proot in forms it translates.
 run_console_emulated() {
   binds="-b /etc -b /dev -b /proc -b /sys"
@@ -192,7 +192,7 @@ run_console_emulated() {
 refuse_console() {
   name=$(machine_name "$1")
   printf '%s\n' "$name" >"$UNSUPPORTED"
-  say "pico8_64 is built for $name processors (ELF machine $1); this system is $(machine_name "$2") and this package cannot run it"
+  say "pico8_64 is built for another kind of processor ($name); this system is $(machine_name "$2") and this package cannot run it"
   exit 1
 }
 

@@ -399,7 +399,7 @@ TEST_F(FarSide, RefusesAConsoleItCannotRunAndNamesItsProcessor) {
     const char* processor;
   } cases[] = {{"32-bit ARM", 40, false, "32-bit ARM"},
                {"RISC-V", 243, false, "RISC-V"},
-               {"unknown machine", 9999, false, "an unknown processor (ELF machine 9999)"},
+               {"unknown machine", 9999, false, "ELF machine 9999"},
                {"aarch64 in a package without qemu", 183, true, "64-bit ARM (aarch64)"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
