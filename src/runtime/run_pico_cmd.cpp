@@ -354,8 +354,8 @@ void RunPicoCmd::_process_watch() {
 }
 
 std::string RunPicoCmd::unsupported_console_text(const std::string& processor) {
-  return "PICO-8 could not start.\n\nIts program pico8_64 is built for " + processor +
-         " processors: this build of the app cannot run it.\n\nClose the app, put the Raspberry Pi zip of PICO-8 "
+  return "PICO-8 could not start.\n\nIts program pico8_64 is built for another kind of processor (" + processor +
+         "), which this build of the app cannot run.\n\nClose the app, put the Raspberry Pi zip of PICO-8 "
          "into Documents/pico8 in place of this one and open the app again.";
 }
 
@@ -367,7 +367,7 @@ void RunPicoCmd::_show_start_failure() {
     // again, seeing the file (a zip that runs may be there by then).
     std::string name = trim(processor->substr(0, processor->find('\n')));
     if (name.size() > 80) name.resize(80);
-    text = unsupported_console_text(name.empty() ? "another" : name);
+    text = unsupported_console_text(name.empty() ? "unknown" : name);
   } else {
     fs::remove(package_dir() + "/package_version");
   }

@@ -274,9 +274,9 @@ TEST_F(LauncherFixture, AConsoleThatDiesBeforeConnectingShowsTheStartFailure) {
   } cases[] = {
       {"it failed", "exit 1", std::string(RunPicoCmd::START_FAILURE_TEXT), false},
       {"refused for its processor", "printf '32-bit ARM\\n' > unsupported_console; exit 1",
-       "PICO-8 could not start.\n\nIts program pico8_64 is built for 32-bit ARM processors: this build of the app "
-       "cannot run it.\n\nClose the app, put the Raspberry Pi zip of PICO-8 into Documents/pico8 in place of this one "
-       "and open the app again.",
+       "PICO-8 could not start.\n\nIts program pico8_64 is built for another kind of processor (32-bit ARM), which "
+       "this build of the app cannot run.\n\nClose the app, put the Raspberry Pi zip of PICO-8 into Documents/pico8 in "
+       "place of this one and open the app again.",
        true},
   };
   for (const auto& c : cases) {
