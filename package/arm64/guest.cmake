@@ -13,7 +13,12 @@ if(NOT CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   return()
 endif()
 
-set(TINDRAL_ARM64_DEBS "${CMAKE_SOURCE_DIR}/.cache/arm64-debs" CACHE PATH
+# The same folder as scripts/install-deps.sh's, which also reads TINDRAL_ARM64_DEBS from the environment.
+set(_debs_default "${CMAKE_SOURCE_DIR}/.cache/arm64-debs")
+if(DEFINED ENV{TINDRAL_ARM64_DEBS})
+  set(_debs_default "$ENV{TINDRAL_ARM64_DEBS}")
+endif()
+set(TINDRAL_ARM64_DEBS "${_debs_default}" CACHE PATH
     "Folder of the Debian arm64 packages of the aarch64 guest root (scripts/install-deps.sh fills it)")
 set(_arm64_hint "run scripts/install-deps.sh (it installs qemu-user-static, gcc-aarch64-linux-gnu and g++-aarch64-linux-gnu, and downloads the arm64 packages)")
 
@@ -34,7 +39,8 @@ set(_debs)
 set(_missing)
 foreach(_line IN LISTS _lines)
   string(REGEX MATCH "^[^ \t]+" _name "${_line}")
-  file(GLOB _deb "${TINDRAL_ARM64_DEBS}/${_name}_*_arm64.deb")
+  # Looked at again at each build: a package downloaded anew (another version) reconfigures.
+  file(GLOB _deb CONFIGURE_DEPENDS "${TINDRAL_ARM64_DEBS}/${_name}_*_arm64.deb")
   list(LENGTH _deb _n)
   if(_n EQUAL 1)
     list(APPEND _debs ${_deb})
