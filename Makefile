@@ -20,8 +20,9 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# DEMO_ZIP=path: the console zip of the demo home (see scripts/run-demo.sh).
 run: build
-	./scripts/run-demo.sh $(BUILD)
+	DEMO_ZIP="$(DEMO_ZIP)" ./scripts/run-demo.sh $(BUILD)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300

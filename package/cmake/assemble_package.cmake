@@ -1,5 +1,6 @@
 # cmake -P script: stages the bootstrap package and packs it as a gzip tar whose single top
-# folder is package/. Inputs: SOURCE_DIR STAGE_DIR OUTPUT PROOT BUSYBOX LOADER_DIR SHIM VERSION.
+# folder is package/. Inputs: SOURCE_DIR STAGE_DIR OUTPUT PROOT BUSYBOX LOADER_DIR SHIM VERSION,
+# and for the aarch64 road (all or none): ARM64_GUEST ARM64_SHIM QEMU ENOSYS.
 set(EXEC OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(DATA OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
@@ -39,6 +40,20 @@ file(CREATE_LINK usr/lib "${P}/rootfs/lib" SYMBOLIC)
 file(CREATE_LINK usr/lib64 "${P}/rootfs/lib64" SYMBOLIC)
 file(CREATE_LINK usr/sbin "${P}/rootfs/sbin" SYMBOLIC)
 file(CREATE_LINK busybox "${P}/rootfs/usr/bin/tar" SYMBOLIC)
+
+# The aarch64 road. The guest root of an emulated console is rootfs without the host's /usr
+# bound over it: there rootfs/usr/lib holds the aarch64 libraries (the loader is
+# /lib/ld-linux-aarch64.so.1 through the rootfs/lib link), and /bin/sh is the package's busybox,
+# which proot runs natively.
+if(DEFINED ARM64_GUEST)
+  file(COPY "${ARM64_GUEST}/usr" DESTINATION "${P}/rootfs")
+  file(MAKE_DIRECTORY "${P}/rootfs/opt/tindral/lib/aarch64-linux-gnu")
+  put("${ARM64_SHIM}" rootfs/opt/tindral/lib/aarch64-linux-gnu/libtindralshim.so EXEC)
+  put("${QEMU}" qemu-aarch64-static EXEC)
+  put("${ENOSYS}" enosys EXEC)
+  file(CREATE_LINK busybox "${P}/rootfs/usr/bin/sh" SYMBOLIC)
+  file(CREATE_LINK busybox "${P}/rootfs/usr/bin/timeout" SYMBOLIC)
+endif()
 
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -E tar czf "${OUTPUT}.part" "--mtime=2024-01-01 00:00:00 UTC" package

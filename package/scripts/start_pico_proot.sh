@@ -14,6 +14,11 @@
 # the public folder's data/ as its ~/.lexaloffle/pico-8, the package's tmp/ (the pipes) as
 # /opt/tindral/tmp, the package's ptmp/ as /tmp, and /opt/tindral/bin (xdg-open) first in PATH.
 #
+# A console built for another processor: an aarch64 one (the Raspberry Pi build's pico8_64) runs
+# through the package's qemu-aarch64-static (proot -q) in rootfs without the host's /usr, where
+# the aarch64 libraries are; any other is refused: the script names its processor in the file
+# unsupported_console of the package dir, for the app's start-failure dialog, and exits with 1.
+#
 # When pulse.pa exists, a private sound server runs from it for as long as the console does; its
 # socket is ptmp/pulse/native (the console's /tmp/pulse/native). It never uses the desktop's own
 # sound server: its runtime, state and config folders are all under ptmp/pulse.
@@ -28,6 +33,9 @@ ROOTFS="$PKG/rootfs"
 CONSOLE_GUEST=/home/pico/pico-8/pico8_64
 CONSOLE="$ROOTFS$CONSOLE_GUEST"
 SHIM_GUEST=/opt/tindral/lib/libtindralshim.so
+ARM64_SHIM_GUEST=/opt/tindral/lib/aarch64-linux-gnu/libtindralshim.so
+QEMU_AARCH64=qemu-aarch64-static
+UNSUPPORTED="$PKG/unsupported_console"
 PIPES_GUEST=/opt/tindral/tmp
 PULSE_DIR="$PKG/ptmp/pulse"
 PULSE_GUEST=/tmp/pulse/native
@@ -70,6 +78,24 @@ host_machine() {
     arm*) echo 40 ;;
     i?86) echo 3 ;;
   esac
+}
+
+# A processor by its ELF machine number, as the start-failure dialog names it.
+machine_name() {
+  case $1 in
+    62) echo "x86-64" ;;
+    183) echo "64-bit ARM (aarch64)" ;;
+    40) echo "32-bit ARM" ;;
+    3) echo "32-bit x86" ;;
+    243) echo "RISC-V" ;;
+    *) echo "ELF machine $1" ;;
+  esac
+}
+
+# Whether this package carries what runs a console of ELF machine $1 through qemu.
+can_emulate() {
+  [ "$1" = 183 ] && [ -x "$PKG/$QEMU_AARCH64" ] && [ -x "$PKG/enosys" ] && [ -e "$ROOTFS/usr/lib/ld-linux-aarch64.so.1" ] &&
+    [ -f "$ROOTFS$ARM64_SHIM_GUEST" ]
 }
 
 stop_sound_server() {
@@ -132,6 +158,44 @@ run_console() {
     "$CONSOLE_GUEST" "$@"
 }
 
+# The emulated road: proot -q runs each guest program built for aarch64 through qemu, and host
+# programs in the guest (busybox as /bin/sh) natively. The guest root is rootfs with the host's
+# /etc, /dev, /proc, /sys and the architecture-independent /usr/share bound in, but not its /usr:
+# rootfs/usr/lib holds the aarch64 libraries. The environment set here is proot's, and qemu hands
+# it on to the console with LD_PRELOAD added for the console alone (-E): set on proot, the shim
+# would load into proot and qemu. proot runs under enosys, so that qemu's calls to the
+# host's C library reach proot in forms it translates.
+run_console_emulated() {
+  binds="-b /etc -b /dev -b /proc -b /sys"
+  [ -d /usr/share ] && binds="$binds -b /usr/share"
+  sound="SDL_AUDIODRIVER=dummy"
+  [ -n "$SOUND_PID" ] && sound="SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=unix:$PULSE_GUEST"
+  [ -x "$PKG/prootlb/loader" ] && export PROOT_LOADER="$PKG/prootlb/loader"
+  export PROOT_TMP_DIR="$PKG/ptmp"
+  # proot splits the -q command at spaces: qemu is named relative to the package dir, whose path
+  # may hold some.
+  cd "$PKG" || exit 1
+  # shellcheck disable=SC2086 # $binds and the env words hold no spaces
+  exec "$BB" env -u LD_LIBRARY_PATH -u PROOT_EXTRA_BIND -u PROOT_ROOT_BIND -u PROOT_BBS_BIND \
+    -u PULSE_RUNTIME_PATH -u PULSE_STATE_PATH -u DISPLAY -u WAYLAND_DISPLAY \
+    HOME=/home/pico PATH=/opt/tindral/bin:/usr/local/bin:/usr/bin:/bin XDG_RUNTIME_DIR=/tmp \
+    SDL_VIDEODRIVER=dummy $sound TINDRAL_PIPE_DIR="$PIPES_GUEST" \
+    "$PKG/enosys" "$PKG/proot" -q "./$QEMU_AARCH64 -U PROOT_TMP_DIR -U PROOT_LOADER -E LD_PRELOAD=$ARM64_SHIM_GUEST" \
+    -r "$ROOTFS" -w /home/pico $binds \
+    -b "$PKG/tmp:$PIPES_GUEST" -b "$PKG/ptmp:/tmp" \
+    -b "$PUBLIC:/home/public" -b "$PUBLIC/data:/home/pico/.lexaloffle/pico-8" \
+    ${PROOT_EXTRA_BIND:+"$PROOT_EXTRA_BIND"} ${PROOT_ROOT_BIND:+"$PROOT_ROOT_BIND"} ${PROOT_BBS_BIND:+"$PROOT_BBS_BIND"} \
+    "$CONSOLE_GUEST" "$@"
+}
+
+# A console this package cannot run fails once, with its processor named for the app.
+refuse_console() {
+  name=$(machine_name "$1")
+  printf '%s\n' "$name" >"$UNSUPPORTED"
+  say "pico8_64 is built for another kind of processor ($name); this system is $(machine_name "$2") and this package cannot run it"
+  exit 1
+}
+
 running() {
   [ -e "/proc/$1/status" ] && ! "$BB" grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null
 }
@@ -171,6 +235,7 @@ on_signal() {
   fi
 }
 
+"$BB" rm -f "$UNSUPPORTED"
 if [ ! -f "$CONSOLE" ] || [ ! -x "$CONSOLE" ]; then
   say "$CONSOLE is missing or not executable"
   exit 1
@@ -178,12 +243,10 @@ fi
 
 machine=$(elf_machine "$CONSOLE")
 host=$(host_machine)
+road=run_console
 if [ -n "$machine" ] && [ -n "$host" ] && [ "$machine" != "$host" ]; then
-  # ---- foreign-architecture console -----------------------------------------------------------
-  # Not supported yet. The way it will go: proot -q "qemu-<arch>-static -E LD_PRELOAD=<shim>" with
-  # a library root of that architecture and a shim built for it.
-  say "pico8_64 is built for another processor (ELF machine $machine, this system is $host): running it is not supported yet"
-  exit 1
+  can_emulate "$machine" || refuse_console "$machine" "$host"
+  road=run_console_emulated
 fi
 
 PUBLIC=$(public_folder)
@@ -192,7 +255,7 @@ PUBLIC=$(public_folder)
 
 start_sound_server
 trap on_signal INT TERM HUP
-run_console "$@" &
+"$road" "$@" &
 CONSOLE_PID=$!
 while :; do
   wait "$CONSOLE_PID"

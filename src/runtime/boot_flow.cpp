@@ -9,6 +9,7 @@
 #include "platform/sys/paths.h"
 #include "platform/sys/process.h"
 #include "runtime/pico_boot_manager.h"
+#include "runtime/run_pico_cmd.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -273,7 +274,8 @@ void BootFlow::run_setup() {
 
   then([this] {
     const std::string console = pkg() + "/rootfs/home/pico/pico-8/pico8_64";
-    unzip_needed_ = debug_build || !fs::exists(console);
+    // A console refused at the last start for its processor is unzipped again: the zip may be new.
+    unzip_needed_ = debug_build || !fs::exists(console) || fs::exists(pkg() + "/" + RunPicoCmd::UNSUPPORTED_CONSOLE_FILE);
     if (!unzip_needed_) return Step::NEXT;
     progress("extracting pico-8 zip...");
     return Step::YIELD;

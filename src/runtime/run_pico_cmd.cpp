@@ -353,10 +353,26 @@ void RunPicoCmd::_process_watch() {
     hooks_.quit_app();
 }
 
+std::string RunPicoCmd::unsupported_console_text(const std::string& processor) {
+  return "PICO-8 could not start.\n\nIts program pico8_64 is built for another kind of processor (" + processor +
+         "), which this build of the app cannot run.\n\nClose the app, put the Raspberry Pi zip of PICO-8 "
+         "into Documents/pico8 in place of this one and open the app again.";
+}
+
 void RunPicoCmd::_show_start_failure() {
-  fs::remove(package_dir() + "/package_version");
+  std::string text = START_FAILURE_TEXT;
+  const std::string refused = package_dir() + "/" + UNSUPPORTED_CONSOLE_FILE;
+  if (auto processor = fs::read_text(refused)) {
+    // Unpacking the package again cannot help: it is kept. The next start unzips the user's zip
+    // again, seeing the file (a zip that runs may be there by then).
+    std::string name = trim(processor->substr(0, processor->find('\n')));
+    if (name.size() > 80) name.resize(80);
+    text = unsupported_console_text(name.empty() ? "unknown" : name);
+  } else {
+    fs::remove(package_dir() + "/package_version");
+  }
   if (hooks_.show_message)
-    hooks_.show_message(START_FAILURE_TEXT, "CLOSE", [this] {
+    hooks_.show_message(text, "CLOSE", [this] {
       if (hooks_.quit_app) hooks_.quit_app();
     });
 }

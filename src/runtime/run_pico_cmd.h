@@ -51,6 +51,11 @@ class RunPicoCmd {
   static constexpr const char* START_FAILURE_TEXT =
       "PICO-8 could not start.\n\nClose the app and open it again: its files will be unpacked once more.\n\n"
       "If this keeps happening, check the files in Documents/pico8/logs.";
+  // Written by start_pico_proot.sh into the package dir when it refuses a console built for a
+  // processor it cannot run: the processor's name, one line.
+  static constexpr const char* UNSUPPORTED_CONSOLE_FILE = "unsupported_console";
+  // The start-failure text for a console built for `processor`.
+  static std::string unsupported_console_text(const std::string& processor);
 
   struct Hooks {
     std::function<void(const std::string& text, const std::string& button, std::function<void()> on_close)>

@@ -1,5 +1,7 @@
-// The real app under Xvfb on a fresh home seeded with the demo console: first-run setup, the
-// console's picture on screen, keys, a cart handed over by a second start, and Ctrl+Q ending it.
+// The real app under Xvfb on a fresh home seeded with a demo console: first-run setup, the
+// console's picture on screen, keys, the mouse, a cart handed over by a second start, and Ctrl+Q
+// ending it, with no process of the environment left. The aarch64 demo console, as in the
+// Raspberry Pi zip, goes the same way through qemu.
 #include "e2e_home.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/files.h"
@@ -26,8 +28,8 @@ bool wait_for(const std::function<bool()>& cond, int ms) {
   return cond();
 }
 
-struct AppE2E : ::testing::Test {
-  e2e::Home home;
+struct AppE2E : ::testing::TestWithParam<e2e::DemoZip> {
+  e2e::Home home{GetParam().path};
   e2e::XvfbSession x;
   std::optional<int> app;
   std::string log = testsupport::make_temp_dir("app-log") + "/app.txt";
@@ -70,7 +72,9 @@ struct AppE2E : ::testing::Test {
 
 }  // namespace
 
-TEST_F(AppE2E, FirstRunToTheConsoleAndBack) {
+INSTANTIATE_TEST_SUITE_P(DemoConsoles, AppE2E, ::testing::ValuesIn(e2e::demo_zips()), e2e::demo_zip_name);
+
+TEST_P(AppE2E, FirstRunToTheConsoleAndBack) {
   ASSERT_TRUE(x.ok()) << "Xvfb did not start";
   start_app();
   ASSERT_TRUE(wait_for([&] { return demo_on_screen(); }, 60000)) << app_log();
@@ -78,12 +82,19 @@ TEST_F(AppE2E, FirstRunToTheConsoleAndBack) {
   EXPECT_NE(l.find("Setup: extracting bootstrap package...done"), std::string::npos) << l;
   EXPECT_NE(l.find("Setup: extracting pico-8 zip...done"), std::string::npos) << l;
   EXPECT_EQ(args_log(), "-splore\n-root_path\n/home/public/data/carts\n");
+  EXPECT_EQ(home.qemu_runs(), GetParam().emulated);
 
   // A typed key reaches the console (its key-down count in the probe row moves).
   const std::uint32_t before = probe(0);
   ASSERT_EQ(x.xdotool("search --sync --name Tindral windowfocus --sync key x"), 0);
   ASSERT_TRUE(wait_for([&] { return probe(0) != before && (probe(0) >> 16) == 27; }, 10000))
       << std::hex << probe(0) << " was " << before;
+
+  // The pointer pressed over the picture's pixel (40, 60) reaches the console as its mouse.
+  ASSERT_EQ(x.xdotool("mousemove 522 342 mousedown 1"), 0);
+  EXPECT_TRUE(wait_for([&] { return probe(5) == 0x283c01u; }, 10000)) << std::hex << probe(5);
+  ASSERT_EQ(x.xdotool("mouseup 1"), 0);
+  EXPECT_TRUE(wait_for([&] { return probe(5) == 0x283c00u; }, 10000)) << std::hex << probe(5);
 
   // A second start hands a cart to this one, which restarts the console on it.
   const std::string cart_dir = testsupport::make_temp_dir("carts with space");
@@ -94,6 +105,7 @@ TEST_F(AppE2E, FirstRunToTheConsoleAndBack) {
       << app_log();
   EXPECT_EQ(args_log(), "-run\n/home/custom_mount/other.p8.png\n-root_path\n/home/public/data/carts\n");
   ASSERT_TRUE(wait_for([&] { return demo_on_screen(); }, 20000));
+  EXPECT_EQ(home.qemu_runs(), GetParam().emulated);
 
   // Ctrl+Q in the console ends it, and the app with it.
   ASSERT_EQ(x.xdotool("search --sync --name Tindral windowfocus --sync key ctrl+q"), 0);

@@ -1,25 +1,29 @@
 #pragma once
 // A fresh home for one end-to-end test: data directory and public folder in temporary folders,
-// seeded with the demo console's zip, and the packaged assets of this build.
+// seeded with a demo console's zip (by default the one built for this machine), and the packaged
+// assets of this build.
 #include "platform/sys/files.h"
 #include "platform/sys/process.h"
 #include "support/temp_home.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
 struct Home {
   std::string root, data, docs, pub, pkg;
-  Home() {
+  explicit Home(const std::string& zip = TINDRAL_BUILD_DIR "/assets/pico-8_demo_raspi.zip") {
     root = testsupport::make_temp_dir("e2e-home");
     data = root + "/.local/share";
     docs = root + "/Documents";
     pub = docs + "/pico8";
     pkg = data + "/tindral/package";
     platform::fs::make_dirs(pub);
-    platform::fs::copy_file(TINDRAL_BUILD_DIR "/assets/pico-8_demo_raspi.zip", pub + "/pico-8_demo_raspi.zip");
+    platform::fs::copy_file(zip, pub + "/" + platform::fs::file_name(zip));
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     setenv("XDG_DOCUMENTS_DIR", docs.c_str(), 1);
     setenv("TINDRAL_ASSETS", TINDRAL_BUILD_DIR "/assets", 1);
@@ -32,9 +36,27 @@ struct Home {
   }
   // Processes still running whose command line names this home's package directory.
   std::vector<int> leftovers() const { return platform::process::find_by_command_line(pkg); }
+  // Whether the package's qemu runs (the console is emulated).
+  bool qemu_runs() const { return !platform::process::find_by_command_line(pkg + "/qemu-aarch64-static").empty(); }
   void kill_leftovers() const {
     for (int pid : leftovers()) platform::process::signal_pid(pid, platform::process::sig_kill());
   }
 };
+
+// The demo console zips an end-to-end test runs with: the one built for this machine, and the one
+// built for aarch64 (run here through qemu) when the package carries that road.
+struct DemoZip {
+  const char* name;
+  std::string path;
+  bool emulated;
+};
+inline std::vector<DemoZip> demo_zips() {
+  std::vector<DemoZip> z = {{"native", TINDRAL_BUILD_DIR "/assets/pico-8_demo_raspi.zip", false}};
+#ifdef TINDRAL_DEMO_ARM64_ZIP
+  z.push_back({"aarch64", TINDRAL_DEMO_ARM64_ZIP, true});
+#endif
+  return z;
+}
+inline std::string demo_zip_name(const ::testing::TestParamInfo<DemoZip>& info) { return info.param.name; }
 
 }  // namespace e2e

@@ -30,6 +30,7 @@ struct NullView : BootView {
 };
 
 struct HubE2E : ::testing::Test {
+  explicit HubE2E(const std::string& zip = e2e::demo_zips()[0].path) : home(zip) {}
   e2e::Home home;
   std::unique_ptr<platform::ui::SceneTree> tree;
   PicoVideoStreamer* hub = nullptr;
@@ -87,9 +88,16 @@ struct HubE2E : ::testing::Test {
   }
 };
 
+// The same with each demo console.
+struct HubE2EEach : HubE2E, ::testing::WithParamInterface<e2e::DemoZip> {
+  HubE2EEach() : HubE2E(GetParam().path) {}
+};
+
 }  // namespace
 
-TEST_F(HubE2E, DemoConsoleThroughProotShowsItsPictureAndTakesKeysAndMouse) {
+INSTANTIATE_TEST_SUITE_P(DemoConsoles, HubE2EEach, ::testing::ValuesIn(e2e::demo_zips()), e2e::demo_zip_name);
+
+TEST_P(HubE2EEach, DemoConsoleThroughProotShowsItsPictureAndTakesKeysAndMouse) {
   setup_and_start();
   ASSERT_TRUE(until([&] { return pixel(64, 100) == 0x1d2b53u; })) << "the demo console's background arrives";
   EXPECT_EQ(pixel(2, 2), 0xff004du) << "its corner marker";
@@ -111,6 +119,19 @@ TEST_F(HubE2E, DemoConsoleThroughProotShowsItsPictureAndTakesKeysAndMouse) {
   hub->vkb_setstate("P", true);
   hub->vkb_setstate("P", false);
   EXPECT_TRUE(until([&] { return (hub->link().navstate() & link::NAV_PAUSED) != 0; })) << "pause shows in navstate";
+
+  // In the background the console stops (qemu too, when it runs it), and goes on when back.
+  EXPECT_EQ(home.qemu_runs(), GetParam().emulated);
+  auto frame_count = [&] { return probe(4)[1] | probe(4)[2] << 8; };
+  hub->launcher()->on_focus_changed(false);
+  ASSERT_TRUE(hub->launcher()->is_process_suspended);
+  until([] { return false; }, 300);  // a packet on its way may still land
+  const int stopped_at = frame_count();
+  until([] { return false; }, 500);
+  EXPECT_EQ(frame_count(), stopped_at) << "no frame while suspended";
+  hub->launcher()->on_focus_changed(true);
+  EXPECT_FALSE(hub->launcher()->is_process_suspended);
+  EXPECT_TRUE(until([&] { return frame_count() > stopped_at + 10; }, 5000)) << "frames again after resuming";
 
   // Ctrl+Q ends the console; it had connected, so the app quits.
   hub->vkb_setstate("Ctrl", true);

@@ -34,12 +34,12 @@ class FarSide : public ::testing::Test {
  protected:
   void TearDown() override { kill_group(script_); }
 
-  // Unpacks the package and the demo console into `data_dir` (a fresh folder when empty).
-  void install(std::string data_dir = {}) {
+  // Unpacks the package and a demo console zip into `data_dir` (a fresh folder when empty).
+  void install(std::string data_dir = {}, const std::string& zip = TINDRAL_DEMO_ZIP) {
     if (data_dir.empty()) data_dir = testsupport::make_temp_dir("data");
     pkg_ = unpack_package(data_dir);
     ASSERT_TRUE(pkg_.ok) << pkg_.tar_output;
-    ASSERT_EQ(install_demo_console(pkg_), 0) << read_file(pkg_.data_dir + "/zip_log.txt");
+    ASSERT_EQ(install_demo_console(pkg_, zip), 0) << read_file(pkg_.data_dir + "/zip_log.txt");
     public_ = testsupport::make_temp_dir("public");
   }
 
@@ -84,11 +84,38 @@ class FarSide : public ::testing::Test {
     EXPECT_TRUE(left.empty()) << left.size() << " processes left, first " << left[0];
   }
 
+  // The qemu of the emulated road, when it runs in the script's process group; else -1.
+  pid_t qemu() const { return find_in_group(script_, pkg_.package_dir + "/qemu-aarch64-static"); }
+
   UnpackedPackage pkg_;
   std::string public_;
   pid_t script_ = -1;
   uint16_t seq_ = 0;
 };
+
+// The demo console built for this machine, and for aarch64 as in the Raspberry Pi zip, which runs
+// here through qemu when the package carries it.
+struct Console {
+  const char* name;
+  const char* zip;
+  bool emulated;
+};
+
+std::vector<Console> consoles() {
+  std::vector<Console> c = {{"native", TINDRAL_DEMO_ZIP, false}};
+#ifdef TINDRAL_DEMO_ARM64_ZIP
+  c.push_back({"aarch64", TINDRAL_DEMO_ARM64_ZIP, true});
+#endif
+  return c;
+}
+
+class FarSideEach : public FarSide, public ::testing::WithParamInterface<Console> {
+ protected:
+  void install() { FarSide::install({}, GetParam().zip); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Consoles, FarSideEach, ::testing::ValuesIn(consoles()),
+                         [](const ::testing::TestParamInfo<Console>& info) { return std::string(info.param.name); });
 
 // A read end of the URL pipe that never blocks the test.
 std::string read_url(int fd, int timeout_ms) {
@@ -159,9 +186,11 @@ Pcm read_pcm(int fd, int ms, bool stop_at_sound) {
 
 }  // namespace
 
-TEST_F(FarSide, RunsTheConsoleThroughProotAndTalksOverThePipes) {
+TEST_P(FarSideEach, RunsTheConsoleThroughProotAndTalksOverThePipes) {
   install();
   testsupport::write_file(public_ + "/a b;c.p8", "cart");
+  // A refusal left from an earlier start is not taken for one of this start.
+  testsupport::write_file(pkg_.package_dir + "/unsupported_console", "32-bit ARM\n");
   const std::string url = "https://example.org/bbs/?tid=1&name=a b";
   start({"-run", "/home/public/a b;c.p8"}, {"TINDRAL_DEMO_URL=" + url});
 
@@ -169,6 +198,8 @@ TEST_F(FarSide, RunsTheConsoleThroughProotAndTalksOverThePipes) {
   ASSERT_TRUE(app.open(START_MS)) << logs();
   auto p = app.next(STEP_MS);
   ASSERT_TRUE(p) << logs();
+  EXPECT_FALSE(fs::exists(pkg_.package_dir + "/unsupported_console"));
+  EXPECT_EQ(qemu() > 0, GetParam().emulated) << "the console runs through qemu exactly when built for aarch64";
   EXPECT_EQ(p->pixel(4, 4), MARKER);
   EXPECT_EQ(p->navstate(), 2);       // a game runs
   EXPECT_EQ(p->probe(6)[0], 255);    // the cart is readable through /home/public
@@ -199,7 +230,7 @@ TEST_F(FarSide, RunsTheConsoleThroughProotAndTalksOverThePipes) {
   close(url_fd);
 
   const int pps = app.count_packets(1000);
-  std::cout << "packets per second through proot at the console's 60 fps: " << pps << "\n";
+  std::cout << GetParam().name << " console, packets per second through proot at its 60 fps: " << pps << "\n";
   RecordProperty("packets_per_second", pps);
   EXPECT_GE(pps, 30);  // one packet per frame, with room for a busy machine
 
@@ -216,7 +247,7 @@ TEST_F(FarSide, RunsTheConsoleThroughProotAndTalksOverThePipes) {
   expect_script_ends_with_nothing_left(5000);
 }
 
-TEST_F(FarSide, ArgumentsAndBindsReachTheConsoleUnchanged) {
+TEST_P(FarSideEach, ArgumentsAndBindsReachTheConsoleUnchanged) {
   install();
   const std::string carts = testsupport::make_temp_dir("my carts");
   testsupport::write_file(carts + "/my cart's;1.p8", "cart");
@@ -263,21 +294,21 @@ TEST_F(FarSide, FindsThePublicFolderWhenNotToldExplicitly) {
   }
 }
 
-TEST_F(FarSide, PacketRateOfAnUnthrottledConsoleThroughProot) {
+TEST_P(FarSideEach, PacketRateOfAnUnthrottledConsoleThroughProot) {
   install();
   start({}, {"TINDRAL_DEMO_FPS=0"});
   AppLink app(pipes());
   ASSERT_TRUE(app.open(START_MS)) << logs();
   ASSERT_TRUE(app.next(STEP_MS)) << logs();
   const int pps = app.count_packets(1000);
-  std::cout << "packets per second through proot, console unthrottled: " << pps << "\n";
+  std::cout << GetParam().name << " console, packets per second through proot, unthrottled: " << pps << "\n";
   RecordProperty("packets_per_second_unthrottled", pps);
   EXPECT_GE(pps, 100);
   quit(app);
   expect_script_ends_with_nothing_left(5000);
 }
 
-TEST_F(FarSide, SlesTemplateRunsAPrivateServerTheConsolePlaysInto) {
+TEST_P(FarSideEach, SlesTemplateRunsAPrivateServerTheConsolePlaysInto) {
   install();
   use_sound_template("sles");
   start({});
@@ -338,13 +369,16 @@ TEST_F(FarSide, StreamTemplateServesTheConsolesToneOnTcp) {
   expect_script_ends_with_nothing_left(8000);
 }
 
-TEST_F(FarSide, SigtermStopsTheConsoleAndEverythingWithIt) {
+TEST_P(FarSideEach, SigtermStopsTheConsoleAndEverythingWithIt) {
   install();
   use_sound_template("sles");
   start({});
   AppLink app(pipes());
   ASSERT_TRUE(app.open(START_MS)) << logs();
   ASSERT_TRUE(app.next(STEP_MS)) << logs();
+  if (GetParam().emulated) {
+    ASSERT_GT(qemu(), 0) << "qemu is in the group, so it is among what must end";
+  }
   // The launcher's pid is the shell that runs the script; the script is its child.
   const pid_t script = find_in_group(script_, "./busybox ash start_pico_proot.sh");
   ASSERT_GT(script, 0);
@@ -356,18 +390,34 @@ TEST_F(FarSide, SigtermStopsTheConsoleAndEverythingWithIt) {
   EXPECT_TRUE(left.empty()) << logs();
 }
 
-TEST_F(FarSide, RefusesAConsoleForAnotherProcessor) {
-  install();
-  // The start of an aarch64 executable.
-  std::string elf(64, '\0');
-  const unsigned char head[] = {0x7f, 'E', 'L', 'F', 2, 1, 1, 0};
-  std::copy(std::begin(head), std::end(head), elf.begin());
-  elf[16] = 2;    // ET_EXEC
-  elf[18] = char(183);  // EM_AARCH64
-  const std::string console = pkg_.package_dir + "/rootfs/home/pico/pico-8/pico8_64";
-  testsupport::write_file(console, elf);
-  ASSERT_EQ(chmod(console.c_str(), 0755), 0);
-  start({});
-  EXPECT_EQ(wait_exit(script_, 5000), std::optional<int>(1));
-  EXPECT_NE(read_file(err_file()).find("another processor"), std::string::npos) << logs();
+// A console this package cannot run is refused at once, with its processor named for the app.
+TEST_F(FarSide, RefusesAConsoleItCannotRunAndNamesItsProcessor) {
+  const struct {
+    const char* name;
+    int machine;
+    bool remove_qemu;
+    const char* processor;
+  } cases[] = {{"32-bit ARM", 40, false, "32-bit ARM"},
+               {"RISC-V", 243, false, "RISC-V"},
+               {"unknown machine", 9999, false, "ELF machine 9999"},
+               {"aarch64 in a package without qemu", 183, true, "64-bit ARM (aarch64)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    install();
+    // The start of an executable for that machine.
+    std::string elf(64, '\0');
+    const unsigned char head[] = {0x7f, 'E', 'L', 'F', 2, 1, 1, 0};
+    std::copy(std::begin(head), std::end(head), elf.begin());
+    elf[16] = 2;  // ET_EXEC
+    elf[18] = char(c.machine & 0xff);
+    elf[19] = char(c.machine >> 8);
+    const std::string console = pkg_.package_dir + "/rootfs/home/pico/pico-8/pico8_64";
+    testsupport::write_file(console, elf);
+    ASSERT_EQ(chmod(console.c_str(), 0755), 0);
+    if (c.remove_qemu) fs::remove(pkg_.package_dir + "/qemu-aarch64-static");
+    start({});
+    EXPECT_EQ(wait_exit(script_, 5000), std::optional<int>(1));
+    EXPECT_NE(read_file(err_file()).find("cannot run it"), std::string::npos) << logs();
+    EXPECT_EQ(read_file(pkg_.package_dir + "/unsupported_console"), std::string(c.processor) + "\n");
+  }
 }

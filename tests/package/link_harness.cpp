@@ -273,9 +273,9 @@ UnpackedPackage unpack_package(const std::string& data_dir) {
   return p;
 }
 
-int install_demo_console(const UnpackedPackage& package) {
+int install_demo_console(const UnpackedPackage& package, const std::string& zip) {
   std::error_code ec;
-  std::filesystem::copy_file(TINDRAL_DEMO_ZIP, package.data_dir + "/pico8.zip",
+  std::filesystem::copy_file(zip, package.data_dir + "/pico8.zip",
                              std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) return -1;
   const std::string log = package.data_dir + "/zip_log.txt";

@@ -91,8 +91,9 @@ struct UnpackedPackage {
   bool ok = false;
 };
 UnpackedPackage unpack_package(const std::string& data_dir);
-// Copies the demo zip to <data dir>/pico8.zip and runs unzip-pico.sh; its exit status.
-int install_demo_console(const UnpackedPackage& package);
+// Copies a console zip (default: the demo console's) to <data dir>/pico8.zip and runs
+// unzip-pico.sh; its exit status.
+int install_demo_console(const UnpackedPackage& package, const std::string& zip = TINDRAL_DEMO_ZIP);
 // tmp/pico8.vid, tmp/pico8.in and tmp/xdgopen as the launcher makes them (mode 666).
 bool make_link_pipes(const std::string& package_dir);
 

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iostream>
+#include <set>
 #include <sstream>
 
 #include "link_harness.h"
@@ -147,3 +149,60 @@ TEST(UnzipPico, FailsWithoutAUsableZipAndLeavesNoConsole) {
     EXPECT_FALSE(fs::exists(pkg.package_dir + "/rootfs/home/pico/pico-8/pico8_64"));
   }
 }
+
+#ifdef TINDRAL_DEMO_ARM64_ZIP
+namespace {
+
+// ELF type and machine of a file: {e_type, e_machine}, or {-1, -1} for a file that is not a
+// little-endian 64-bit ELF file.
+std::pair<int, int> elf_kind(const std::string& path) {
+  const std::string head = read_file(path).substr(0, 20);
+  if (head.size() < 20 || head.compare(0, 4, "\x7f" "ELF") != 0 || head[4] != 2 || head[5] != 1) return {-1, -1};
+  auto u16 = [&](int at) { return int(uint8_t(head[at])) | int(uint8_t(head[at + 1])) << 8; };
+  return {u16(16), u16(18)};
+}
+
+constexpr int ET_DYN_ = 3;
+constexpr int EM_X86_64_ = 62;
+constexpr int EM_AARCH64_ = 183;
+
+}  // namespace
+
+// What the aarch64 road adds: qemu, the aarch64 shim, and a guest root of nothing but aarch64
+// shared libraries (no documentation, locales, headers or data), every link leading into it.
+TEST(PackageArchive, CarriesTheAarch64RoadAndOnlyLibrariesForIt) {
+  const auto pkg = unpack_package(testsupport::make_temp_dir("data"));
+  ASSERT_TRUE(pkg.ok) << pkg.tar_output;
+  const std::string p = pkg.package_dir + "/";
+  ASSERT_TRUE(is_executable_file(p + "qemu-aarch64-static"));
+  EXPECT_EQ(elf_kind(p + "qemu-aarch64-static").second, EM_X86_64_);
+  EXPECT_EQ(elf_kind(p + "rootfs/opt/tindral/lib/aarch64-linux-gnu/libtindralshim.so"),
+            std::make_pair(ET_DYN_, EM_AARCH64_));
+  // The guest's /bin/sh is the package's own busybox, which proot runs natively.
+  EXPECT_EQ(fs::read_symlink(p + "rootfs/usr/bin/sh"), "busybox");
+  EXPECT_TRUE(fs::exists(p + "rootfs/usr/lib/aarch64-linux-gnu/libSDL2-2.0.so.0"));
+
+  std::set<std::string> top;
+  for (const auto& e : fs::directory_iterator(p + "rootfs/usr")) top.insert(e.path().filename());
+  EXPECT_EQ(top, (std::set<std::string>{"bin", "lib"})) << "no share/, include/ or other folders";
+
+  uintmax_t bytes = fs::file_size(p + "qemu-aarch64-static");
+  int libraries = 0;
+  for (const auto& e : fs::recursive_directory_iterator(p + "rootfs/usr/lib")) {
+    const std::string path = e.path();
+    if (e.is_symlink()) {
+      EXPECT_TRUE(fs::exists(e.path())) << path << " leads nowhere";
+      EXPECT_EQ(fs::canonical(e.path()).string().rfind(p + "rootfs/usr/lib/", 0), 0u) << path << " leads out of the root";
+      continue;
+    }
+    if (e.is_directory()) continue;
+    EXPECT_EQ(elf_kind(path), std::make_pair(ET_DYN_, EM_AARCH64_)) << path << " is not an aarch64 shared library";
+    bytes += e.file_size();
+    ++libraries;
+  }
+  EXPECT_TRUE(fs::exists(p + "rootfs/usr/lib/ld-linux-aarch64.so.1"));
+  EXPECT_GT(libraries, 40);
+  std::cout << "the aarch64 road unpacked: " << libraries << " libraries and qemu, " << bytes / 1024 << " KiB\n";
+  RecordProperty("arm64_road_kib", int(bytes / 1024));
+}
+#endif

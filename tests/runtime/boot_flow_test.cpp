@@ -126,6 +126,26 @@ TEST_F(BootFixture, LaterStartsSkipWhatIsInPlaceAndOtherVersionsUnpackAgain) {
   EXPECT_EQ(testsupport::read_file(pub + "/shaders/README.txt"), "mine") << "an existing README is kept";
 }
 
+// The launcher keeps the package when the start script refused the console for its processor:
+// the next start only unzips the user's zip again, which may be a new one by then.
+TEST_F(BootFixture, AConsoleRefusedForItsProcessorIsUnzippedAgainAlone) {
+  use_assets(make_assets());
+  make_pico_zip(pub + "/pico-8_0.2.6b_raspi.zip");
+  BootFlow first(view);
+  first.start();
+  run(first);
+  ASSERT_TRUE(view.switched);
+  testsupport::write_file(pkg + "/unsupported_console", "32-bit ARM\n");
+  testsupport::write_file(pkg + "/rootfs/home/pico/pico-8/pico8_64", "the refused console");
+  RecordingView second_view;
+  BootFlow second(second_view);
+  second.start();
+  run(second);
+  EXPECT_TRUE(second_view.switched);
+  EXPECT_EQ(second_view.progress, "extracting pico-8 zip...done\n") << "the package is not unpacked again";
+  EXPECT_NE(testsupport::read_file(pkg + "/rootfs/home/pico/pico-8/pico8_64"), "the refused console");
+}
+
 TEST_F(BootFixture, DamagedPackageIsUnpackedAgain) {
   use_assets(make_assets());
   make_pico_zip(pub + "/pico-8_0.2.6b_raspi.zip");

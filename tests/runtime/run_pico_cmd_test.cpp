@@ -263,22 +263,45 @@ TEST_F(LauncherFixture, RestartWithoutAHubCompletesAfterOneFrame) {
   EXPECT_EQ(lines_of(args_file)[0], "-splore");
 }
 
+// A console that ends before it connected: unpacking everything again may help, unless the start
+// script refused the console for its processor (it then names it in unsupported_console).
 TEST_F(LauncherFixture, AConsoleThatDiesBeforeConnectingShowsTheStartFailure) {
-  LinkHub hub(pkg);
-  hub.link.start();
-  RunPicoCmd launcher(&hub, hooks);
-  launcher.start("");
-  ASSERT_TRUE(launcher.pico_pid);
-  ASSERT_TRUE(proc::wait_for(*launcher.pico_pid, 5000));
-  ASSERT_TRUE(wait_until([&] {
-    launcher.frame_step();
-    return !messages.empty();
-  }));
-  EXPECT_EQ(messages[0], std::string(RunPicoCmd::START_FAILURE_TEXT) + "|CLOSE");
-  EXPECT_FALSE(fs::exists(pkg + "/package_version")) << "the next start unpacks everything again";
-  EXPECT_EQ(quits, 0);
-  dialog_close();
-  EXPECT_EQ(quits, 1);
+  const struct {
+    const char* name;
+    const char* console;
+    std::string text;
+    bool version_kept;
+  } cases[] = {
+      {"it failed", "exit 1", std::string(RunPicoCmd::START_FAILURE_TEXT), false},
+      {"refused for its processor", "printf '32-bit ARM\\n' > unsupported_console; exit 1",
+       "PICO-8 could not start.\n\nIts program pico8_64 is built for another kind of processor (32-bit ARM), which "
+       "this build of the app cannot run.\n\nClose the app, put the Raspberry Pi zip of PICO-8 into Documents/pico8 in "
+       "place of this one and open the app again.",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.clear();
+    quits = 0;
+    make_recording_package(pkg, args_file);
+    fs::remove(pkg + "/" + RunPicoCmd::UNSUPPORTED_CONSOLE_FILE);
+    setenv("TEST_CONSOLE_CMD", c.console, 1);
+    LinkHub hub(pkg);
+    hub.link.start();
+    RunPicoCmd launcher(&hub, hooks);
+    launcher.start("");
+    ASSERT_TRUE(launcher.pico_pid);
+    ASSERT_TRUE(proc::wait_for(*launcher.pico_pid, 5000));
+    ASSERT_TRUE(wait_until([&] {
+      launcher.frame_step();
+      return !messages.empty();
+    }));
+    EXPECT_EQ(messages[0], c.text + "|CLOSE");
+    EXPECT_EQ(fs::exists(pkg + "/package_version"), c.version_kept) << "only unpacking that may help is asked for";
+    EXPECT_EQ(quits, 0);
+    dialog_close();
+    EXPECT_EQ(quits, 1);
+  }
 }
 
 TEST_F(LauncherFixture, AConsoleThatDiesAfterConnectingQuitsTheApp) {
