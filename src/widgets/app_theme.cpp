@@ -36,6 +36,17 @@ ui::ThemePtr make_app_theme() {
   t->set_color("SelectionOutline", "outline", Color(1, 0, 0, 1));
   t->set_base_type("ZoomPanel", "Panel");
   t->set_stylebox("ZoomPanel", "panel", ui::StyleBox::flat(Color(0, 0, 0, 0.6f), 2));
+
+  // Setting rows: a caption that reads as text until it is hovered, focused or pressed, and a
+  // slider's value in a softer colour.
+  t->set_base_type("SettingCaption", "Button");
+  auto caption_box = [](Color bg) { return ui::StyleBox::flat(bg).with_em_margins(0.5f, 0.25f); };
+  t->set_stylebox("SettingCaption", "normal", caption_box(Color::transparent()));
+  t->set_stylebox("SettingCaption", "disabled", caption_box(Color::transparent()));
+  t->set_stylebox("SettingCaption", "hover", caption_box(Color(1, 1, 1, 0.06f)));
+  t->set_stylebox("SettingCaption", "pressed", caption_box(Color(1, 1, 1, 0.12f)));
+  t->set_base_type("SettingValue", "Label");
+  t->set_color("SettingValue", "font_color", Color(0.8f, 0.8f, 0.85f, 1));
   return t;
 }
 

@@ -10,7 +10,8 @@ namespace widgets {
 // Theme types: "PixelButton" (over "Button": normal (0.2, 0.2, 0.3), pressed (1, 0.2, 0.4), focus
 // and hover (0.4, 0.4, 0.5) with a white 2 px border; inner margins int(0.4 × font size) above
 // and below, int(0.8 × font size) left and right; the pixel font), "DialogBackdrop" and
-// "DialogPanel" (over "Panel").
+// "DialogPanel" (over "Panel"), and the setting rows' "SettingCaption" (over "Button": a
+// transparent box until hovered or pressed) and "SettingValue" (over "Label").
 const platform::ui::ThemePtr& app_theme();
 void setup_app_tree(platform::ui::SceneTree& tree);
 

@@ -91,6 +91,13 @@ Theme make_builtin() {
   t.set_constant("Slider", "grabber_size", 20);
 
   t.set_stylebox("Panel", "panel", StyleBox::flat(Color(0.1f, 0.1f, 0.12f, 1)));
+  t.set_constant("GridContainer", "h_separation", 4);
+  t.set_constant("GridContainer", "v_separation", 4);
+
+  // Collapsible sections: the header is a button whose text starts with the state mark.
+  t.set_constant("CollapsibleSection", "separation", 4);
+  t.set_base_type("SectionHeader", "Button");
+
   t.set_color("Window", "background", Color::transparent());
   t.set_color("ScrollContainer", "scrollbar", Color(1, 1, 1, 0.35f));
 
