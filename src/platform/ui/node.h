@@ -12,6 +12,7 @@
 
 #include "platform/gfx/geometry.h"
 #include "platform/gfx/renderer.h"
+#include "platform/gfx/shader.h"
 #include "platform/input/events.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/signal.h"
@@ -238,6 +239,11 @@ class Item : public Node {
   // The item's own rectangle in local units (controls: their size); empty for a bare item.
   virtual Rect local_rect() const { return {}; }
 
+  // A shader program the item's own drawing goes through (a screen effect, a tint); null: plain.
+  // Children are not affected.
+  void set_material(gfx::ShaderProgramPtr program) { material_ = std::move(program); }
+  const gfx::ShaderProgramPtr& material() const { return material_; }
+
  protected:
   friend class SceneTree;
   // Draws the item; the renderer's transform is the item's global transform.
@@ -253,6 +259,7 @@ class Item : public Node {
   int own_layer_ = 0;
   Color modulate_ = Color::white();
   Color self_modulate_ = Color::white();
+  gfx::ShaderProgramPtr material_;
 };
 
 // A separate drawing layer: everything under it draws above lower layers (and gets input

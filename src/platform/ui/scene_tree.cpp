@@ -307,7 +307,10 @@ void SceneTree::draw(gfx::Renderer& r) {
     Transform2D t = it->global_transform();
     r.push_transform(t);
     DrawContext ctx{r, mod * it->self_modulate(), std::max(std::abs(t.scale.x), std::abs(t.scale.y))};
+    const bool with_program = it->material() != nullptr;
+    if (with_program) r.push_program(it->material().get());
     it->draw(ctx);
+    if (with_program) r.pop_program();
     r.pop_transform();
   }
   if (pushed) r.pop_clip();
