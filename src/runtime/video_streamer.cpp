@@ -84,6 +84,10 @@ void PicoVideoStreamer::on_ready() {
   arranger_ = add_child(std::make_unique<display::Arranger>(std::move(arranger_hooks)));
   arranger_->display_container()->set_picture(picture_);
   arranger_->layout_updated.subscribe(this, [this] { _layout_loading_indicator(); });
+  display::LandscapeUI::Hooks landscape_hooks;
+  landscape_hooks.full_keyboard = [] { return false; };
+  landscape_ui_ = add_child(std::make_unique<display::LandscapeUI>(arranger_, std::move(landscape_hooks)));
+  _build_buttons();
 
   RunPicoCmd::Hooks hooks;
   hooks.quit_app = options_.quit_app;

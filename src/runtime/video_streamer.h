@@ -4,6 +4,7 @@
 // arranger and the launcher under it, the quit confirmation and the stream metrics overlay.
 #include "display/arranger.h"
 #include "display/display_state.h"
+#include "display/landscape_ui.h"
 #include "input/key_events.h"
 #include "platform/gfx/texture.h"
 #include "platform/ui/control.h"
@@ -111,6 +112,16 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub {
   std::function<void(bool)> sync_input_mode_toggle;
   // Shows the full keyboard as the keyboard button does.
   std::function<void()> switch_to_full_keyboard;
+  // The options menu's toggle, and the keyboard type's (until those exist, nothing happens).
+  std::function<void()> toggle_menu;
+  std::function<void()> toggle_keyboard_type;
+
+  // --- main screen commands ---
+  void _send_mute();
+  void _send_quick_pause();
+  void _toggle_options_menu();
+  void _on_keyboard_toggle_pressed();
+  display::LandscapeUI* landscape_ui() const { return landscape_ui_; }
 
   // --- pointer: MOUSE points absolutely, TRACKPAD moves a cursor ---
   enum class InputMode { MOUSE = 0, TRACKPAD = 1 };
@@ -176,7 +187,8 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub {
   // Start-up steps that belong to screens not built yet.
   void _apply_orientation_and_shader() {}
   void _setup_bezel_overlay() {}
-  void _connect_buttons() {}
+  void _connect_buttons();
+  void _build_buttons();
   void _run_update_check() {}
   void _start_audio_client() {}
   // Per-frame steps.
@@ -202,6 +214,7 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub {
   input::KeyEvents keys_;
   platform::gfx::TexturePtr picture_;
   display::Arranger* arranger_ = nullptr;
+  display::LandscapeUI* landscape_ui_ = nullptr;
   bool pointer_hidden_ = false;
   platform::ui::Label* loading_ = nullptr;
   platform::ui::Label* debug_label_ = nullptr;

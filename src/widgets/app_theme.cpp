@@ -1,5 +1,7 @@
 #include "widgets/app_theme.h"
 
+#include <string>
+
 #include "input/key_events.h"
 
 namespace widgets {
@@ -31,6 +33,16 @@ ui::ThemePtr make_app_theme() {
   ui::StyleBox frame = ui::StyleBox::flat(Color(0.1f, 0.1f, 0.1f, 1)).with_border(Color::white(), 4);
   frame.expand = platform::gfx::Sides::all(10);  // the border stands 10 px outside the panel
   t->set_stylebox("DialogPanel", "panel", frame);
+
+  // The small square buttons of the main screen (keyboard, settings, audio).
+  t->set_base_type("CornerButton", "Button");
+  for (const char* state : {"normal", "hover", "pressed", "focus", "disabled"}) {
+    ui::StyleBox box = ui::StyleBox::flat(Color(0.114f, 0.169f, 0.325f, std::string(state) == "pressed" ? 1.0f : 0.7f));
+    if (std::string(state) == "hover") box.background = Color(0.16f, 0.24f, 0.45f, 0.8f);
+    if (std::string(state) == "focus") box = ui::StyleBox{};
+    t->set_stylebox("CornerButton", state, box);
+  }
+  t->set_font_size("CornerButton", "font_size", 8);
 
   // The main screen's layout customization tools.
   t->set_color("SelectionOutline", "outline", Color(1, 0, 0, 1));

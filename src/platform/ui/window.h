@@ -30,6 +30,9 @@ class Window : public Control {
   // Gives `result` to `finished`, raises `closed`, gives the focus back and frees the window at
   // the end of the frame.
   virtual void close(int result = 0);
+  // Asks the window to close, as the back rule does: an editor may first save or restart what it
+  // changed (by default it just closes).
+  virtual void request_close() { close(); }
   bool is_closing() const { return closing_; }
   int result() const { return result_; }
   Signal<> closed;
