@@ -122,7 +122,9 @@ void KeyEvents::vkb_setstate(std::string_view id, bool down, int unicode, bool e
 bool KeyEvents::physical_key(const pi::KeyEvent& event) {
   if (input_blocked_) return true;
   if (event.name == "Alt") return true;
-  if (event.name == "Back" && hooks_.back_gesture_ignored && hooks_.back_gesture_ignored()) return true;
+  // The back key (F12 and Menu stand for it on the desktop).
+  const bool back_key = event.name == "Back" || event.name == "F12" || event.name == "Menu";
+  if (back_key && hooks_.back_gesture_ignored && hooks_.back_gesture_ignored()) return true;
   const auto& map = SDL_KEYMAP();
   if (auto it = map.find(event.name); it != map.end() && hooks_.send_key) {
     int mod = keymod2sdl(event.modifiers, event.pressed ? std::string_view(event.name) : std::string_view()) |

@@ -1,6 +1,7 @@
 // The main screen's commands: the keyboard, settings and audio buttons in both control sets, the
 // mute batch, the quick pause and the options toggle.
 #include "display/landscape_ui.h"
+#include "platform/android/bridge.h"
 #include "platform/ui/button.h"
 #include "platform/ui/scene_tree.h"
 #include "platform/ui/window.h"
@@ -88,6 +89,23 @@ void PicoVideoStreamer::_toggle_options_menu() {
     }
   }
   if (toggle_menu) toggle_menu();
+}
+
+bool PicoVideoStreamer::_back_request_ignored() const {
+  // Only with gesture navigation, where a stray back gesture is easy: with the menu closed and
+  // nothing else for back to do, while a settings button offers the menu anyway.
+  if (!menu_is_open || menu_is_open()) return false;
+  if (menu_swipe_enabled && menu_swipe_enabled()) return false;
+  if (display::DisplayState::display_drag_enabled) return false;
+  if (const ui::SceneTree* t = tree())
+    for (ui::Window* w : t->windows())
+      if (!w->is_closing() && w->is_visible() && (is_list_editor(w) || w->closes_on_back())) return false;
+  bool settings_visible = false;
+  for (const auto& path : SETTINGS_BTN_PATHS)
+    if (auto* b = find_as<ui::Button>(path); b && b->is_visible_in_tree()) settings_visible = true;
+  if (!settings_visible) return false;
+  auto* bridge = platform::android::bridge();
+  return bridge && bridge->is_gesture_navigation();
 }
 
 void PicoVideoStreamer::_on_keyboard_toggle_pressed() {

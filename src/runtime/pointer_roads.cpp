@@ -163,6 +163,7 @@ bool PicoVideoStreamer::_pointer_road(const pi::InputEvent& e) {
 }
 
 void PicoVideoStreamer::release_input_locks() {
+  _clear_combo_state();
   // The focus goes back to the game, unless an editor, the importer or the options menu has it.
   if (ui::SceneTree* t = tree()) {
     bool keep = false;

@@ -49,7 +49,7 @@ PicoVideoStreamer::PicoVideoStreamer(Options options)
             if (auto* b = platform::android::bridge()) b->vibrate(ms, amplitude);
           },
           [this] { toggle_metrics(); },
-          [] { return false; },  // the back-gesture rule arrives with the options menu
+          [this] { return _back_request_ignored(); },
       }) {
   instance = this;
   keys_.set_development_build(options_.development_build);
@@ -145,6 +145,16 @@ const std::string& PicoVideoStreamer::debug_text() const { return debug_label_ ?
 bool PicoVideoStreamer::_on_unhandled(const pi::InputEvent& e) {
   if (_pointer_road(e)) return true;
   if (auto* k = pi::as<pi::KeyEvent>(e)) return keys_.physical_key(*k);
+  if (auto* g = pi::as<pi::GamepadButtonEvent>(e)) return _gamepad_button(*g);
+  if (auto* a = pi::as<pi::GamepadAxisEvent>(e)) return _gamepad_axis(*a);
+  if (auto* d = pi::as<pi::GamepadDeviceEvent>(e)) {
+    _gamepad_device(*d);
+    return false;
+  }
+  if (pi::is<pi::BackRequestEvent>(e)) {
+    if (!_back_request_ignored()) _toggle_options_menu();
+    return true;
+  }
   if (auto* f = pi::as<pi::FocusEvent>(e)) {
     if (auto* l = launcher()) l->on_focus_changed(f->gained);
     return false;
@@ -157,7 +167,7 @@ void PicoVideoStreamer::process(double dt) {
   _update_debug_label(dt);
   if (advanced_features_enabled_) _automatic_input_mode();
   _update_mute_icon();
-  _mouse_step();
+  _mouse_step(dt);
   link_.flush_frame_records();
   _metrics_step(dt);
 }
@@ -221,7 +231,7 @@ void PicoVideoStreamer::_update_mute_icon() {
     if (auto* b = find_as<ui::Button>(path)) b->set_icon(muted ? off : up);
 }
 
-void PicoVideoStreamer::_mouse_step() {
+void PicoVideoStreamer::_mouse_step(double dt) {
   IntPair pos;
   if (input_mode == InputMode::MOUSE) {
     pos = current_screen_pos;
@@ -233,6 +243,7 @@ void PicoVideoStreamer::_mouse_step() {
         t->request_pointer(!hide, hide ? ui::SceneTree::PointerShape::POINTING_HAND : ui::SceneTree::PointerShape::ARROW);
     }
   } else {
+    _gamepad_pointer_step(dt);
     pos = {static_cast<int>(virtual_cursor_pos.x), static_cast<int>(virtual_cursor_pos.y)};
     if (pointer_hidden_) {
       pointer_hidden_ = false;

@@ -116,6 +116,25 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub {
   std::function<void()> toggle_menu;
   std::function<void()> toggle_keyboard_type;
 
+  // --- gamepads (gamepad_roads.cpp) ---
+  static constexpr int PHANTOM_WINDOW_MS = 150;
+  bool _select_pressed = false, _start_pressed = false;
+  bool _combo_phantom_mode = false;
+  bool _phantom_select_up = false, _phantom_start_up = false;
+  std::int64_t _phantom_first_up_time = 0;
+  bool _r1_held = false, _r1_used_as_modifier = false;
+  bool _dpad_mouse_mode_active = false;
+  float _dpad_mouse_held_time = 0;
+  // Player 1 or 2 of a device, 0 for a system device or a disabled one.
+  int _player_of(int device) const;
+
+  // The options menu, once it exists: whether it is open, and whether an edge swipe opens it.
+  std::function<bool()> menu_is_open;
+  std::function<bool()> menu_swipe_enabled;
+  // The back request is dropped when it would do nothing the user meant (gesture navigation
+  // with the settings buttons in view).
+  bool _back_request_ignored() const;
+
   // --- main screen commands ---
   void _send_mute();
   void _send_quick_pause();
@@ -196,7 +215,7 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub {
   void _update_debug_label(double dt);
   void _automatic_input_mode();
   void _update_mute_icon();
-  void _mouse_step();
+  void _mouse_step(double dt);
   void _metrics_step(double dt);
   void _layout_loading_indicator();
   bool _on_unhandled(const platform::input::InputEvent& e);
@@ -208,6 +227,13 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub {
   void _hide_system_keyboard();
   bool _on_picture(platform::Vec2 position) const;
   void _switch_to_full_keyboard();
+  bool _gamepad_button(platform::input::GamepadButtonEvent e);
+  bool _gamepad_axis(const platform::input::GamepadAxisEvent& e);
+  void _gamepad_pointer_step(double dt);
+  void _gamepad_device(const platform::input::GamepadDeviceEvent& e);
+  void _clear_combo_state();
+  bool _pointer_driving() const;
+  std::string _escape_key() const;
 
   Options options_;
   VideoLink link_;
