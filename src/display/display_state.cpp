@@ -15,6 +15,7 @@ bool DisplayState::integer_scaling_enabled = true;
 bool DisplayState::display_drag_enabled = false;
 OrientationMode DisplayState::orientation_mode = OrientationMode::AUTO;
 ControlsMode DisplayState::controls_mode = ControlsMode::AUTO;
+bool DisplayState::bezel_enabled = false;
 bool DisplayState::dirty_ = true;
 
 Vec2 DisplayState::get_display_drag_offset(bool is_landscape) {
@@ -88,6 +89,7 @@ void DisplayState::reset_for_tests() {
   display_drag_enabled = false;
   orientation_mode = OrientationMode::AUTO;
   controls_mode = ControlsMode::AUTO;
+  bezel_enabled = false;
   g_offset_portrait = g_offset_landscape = {0, 0};
   g_scale_portrait = g_scale_landscape = 1.0f;
   g_layout_portrait.clear();

@@ -27,6 +27,8 @@ class DisplayState {
   static bool display_drag_enabled;
   static OrientationMode orientation_mode;
   static ControlsMode controls_mode;
+  // The bezel overlay shows (setting `bezel_enabled`).
+  static bool bezel_enabled;
 
   static platform::Vec2 get_display_drag_offset(bool is_landscape);
   // Marks the layout dirty.

@@ -51,6 +51,39 @@ void PicoVideoStreamer::reset_display_layout(bool is_landscape) {
   DisplayState::mark_dirty();
 }
 
+void PicoVideoStreamer::set_bezel_enabled(bool on) {
+  DisplayState::bezel_enabled = on;
+  PicoVideoStreamer* hub = instance;
+  if (!hub || !hub->bezel_overlay_) return;
+  hub->bezel_overlay_->set_visible(on);
+  if (on)
+    if (auto* t = hub->tree()) t->call_deferred(hub, [hub] { hub->_refit_bezel(); });
+}
+
+void PicoVideoStreamer::_setup_bezel_overlay() {
+  if (bezel_overlay_) {
+    platform::log("Video Streamer: Bezel overlay already exists, skipping setup.");
+    return;
+  }
+  bezel_overlay_ = add_child(std::make_unique<display::BezelOverlay>([this] { return get_display_rect(); }));
+  bezel_overlay_->set_visible(DisplayState::bezel_enabled);
+  platform::log("Video Streamer: BezelOverlay added to scene tree.");
+  if (auto* t = tree()) t->viewport_size_changed.subscribe(this, [this](platform::Vec2) { _refit_bezel(); });
+  _refit_bezel();
+}
+
+void PicoVideoStreamer::_refit_bezel() {
+  // Also while hidden: controls placed by a theme follow the bezel's place either way.
+  if (!bezel_overlay_) return;
+  bezel_overlay_->update_layout(get_display_rect());
+  if (bezel_overlay_->is_bezel_loaded()) bezel_layout_updated.emit(get_current_bezel_rect(), {1, 1});
+}
+
+platform::Rect PicoVideoStreamer::get_current_bezel_rect() const {
+  if (!bezel_overlay_ || !bezel_overlay_->is_bezel_loaded()) return {};
+  return bezel_overlay_->global_rect();
+}
+
 platform::Rect PicoVideoStreamer::get_display_rect() const {
   if (!arranger_) return {};
   // The hub covers the window from its top-left corner: its coordinates are the screen's.

@@ -81,9 +81,15 @@ void PicoVideoStreamer::on_ready() {
   arranger_hooks.release_input_locks = [this] { release_input_locks(); };
   arranger_hooks.exit_layout_customization = [this] { exit_layout_customization(); };
   arranger_hooks.reset_display_layout = [this](bool is_landscape) { reset_display_layout(is_landscape); };
+  arranger_hooks.set_bezel_opacity = [this](float a) {
+    if (bezel_overlay_) bezel_overlay_->set_opacity(a);
+  };
   arranger_ = add_child(std::make_unique<display::Arranger>(std::move(arranger_hooks)));
   arranger_->display_container()->set_picture(picture_);
-  arranger_->layout_updated.subscribe(this, [this] { _layout_loading_indicator(); });
+  arranger_->layout_updated.subscribe(this, [this] {
+    _layout_loading_indicator();
+    _refit_bezel();
+  });
   display::LandscapeUI::Hooks landscape_hooks;
   landscape_hooks.full_keyboard = [] { return false; };
   landscape_ui_ = add_child(std::make_unique<display::LandscapeUI>(arranger_, std::move(landscape_hooks)));

@@ -3,6 +3,7 @@
 // keys by name, the pointer roads (touch, mouse, trackpad), the display state's operations, the
 // arranger and the launcher under it, the quit confirmation and the stream metrics overlay.
 #include "display/arranger.h"
+#include "display/bezel_overlay.h"
 #include "display/display_state.h"
 #include "display/landscape_ui.h"
 #include "input/key_events.h"
@@ -105,6 +106,15 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub {
   // The picture's rectangle on the screen (the hub's coordinates).
   platform::Rect get_display_rect() const;
   display::Arranger* arranger() const { return arranger_; }
+
+  // --- bezel ---
+  static void set_bezel_enabled(bool on);
+  static bool get_bezel_enabled() { return display::DisplayState::bezel_enabled; }
+  // The overlay's rectangle on the screen while a bezel is loaded, else empty.
+  platform::Rect get_current_bezel_rect() const;
+  display::BezelOverlay* bezel_overlay() const { return bezel_overlay_; }
+  // After each fit while a bezel is loaded: its rectangle and the scale (1, 1).
+  ui_signal_t<platform::Rect, platform::Vec2> bezel_layout_updated;
   ui_signal_t<bool> layout_reset;
   // The options menu's hooks (it arrives later; until then nothing).
   std::function<void()> sync_reposition_toggle;
@@ -205,7 +215,8 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub {
  private:
   // Start-up steps that belong to screens not built yet.
   void _apply_orientation_and_shader() {}
-  void _setup_bezel_overlay() {}
+  void _setup_bezel_overlay();
+  void _refit_bezel();
   void _connect_buttons();
   void _build_buttons();
   void _run_update_check() {}
@@ -241,6 +252,7 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub {
   platform::gfx::TexturePtr picture_;
   display::Arranger* arranger_ = nullptr;
   display::LandscapeUI* landscape_ui_ = nullptr;
+  display::BezelOverlay* bezel_overlay_ = nullptr;
   bool pointer_hidden_ = false;
   platform::ui::Label* loading_ = nullptr;
   platform::ui::Label* debug_label_ = nullptr;

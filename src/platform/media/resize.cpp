@@ -1,6 +1,10 @@
 #include "platform/media/resize.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -127,12 +131,12 @@ Image resize_nearest(const Image& src, int width, int height) {
   return out;
 }
 
-Image resize_lanczos(const Image& src, int width, int height) {
-  if (!check_sizes(src, width, height, "Lanczos resize")) return {};
-  const Taps tx = make_taps(src.width, width);
-  const Taps ty = make_taps(src.height, height);
+namespace {
+
+// Output rows [y0, y1) of a Lanczos resize; each call keeps its own ring of filtered rows.
+void lanczos_rows(const Image& src, const Taps& tx, const Taps& ty, int y0, int y1, Image& out) {
   const auto src_w = static_cast<std::size_t>(src.width);
-  const auto dst_w = static_cast<std::size_t>(width);
+  const auto dst_w = static_cast<std::size_t>(out.width);
 
   // Horizontally filtered source rows, premultiplied, kept in a ring: the vertical windows only
   // move forward, so each source row is filtered once and dropped when no window needs it.
@@ -142,7 +146,6 @@ Image resize_lanczos(const Image& src, int width, int height) {
   std::vector<Pixel4> premul(src_w);
   std::vector<const Pixel4*> window(static_cast<std::size_t>(ring));
   std::vector<Pixel4> column_sum(dst_w);
-  Image out(width, height);
 
   auto filter_row = [&](int sy, Pixel4* dst) {
     const std::uint8_t* s = src.row(sy);
@@ -161,7 +164,7 @@ Image resize_lanczos(const Image& src, int width, int height) {
     }
   };
 
-  for (int y = 0; y < height; ++y) {
+  for (int y = y0; y < y1; ++y) {
     const int start = ty.start[static_cast<std::size_t>(y)];
     const int n = ty.count[static_cast<std::size_t>(y)];
     const float* w = &ty.weights[static_cast<std::size_t>(y) * static_cast<std::size_t>(ty.stride)];
@@ -197,7 +200,54 @@ Image resize_lanczos(const Image& src, int width, int height) {
       o[3] = to_byte(a);
     }
   }
+}
+
+}  // namespace
+
+Image resize_lanczos(const Image& src, int width, int height) {
+  if (!check_sizes(src, width, height, "Lanczos resize")) return {};
+  const Taps tx = make_taps(src.width, width);
+  const Taps ty = make_taps(src.height, height);
+  Image out(width, height);
+  lanczos_rows(src, tx, ty, 0, height, out);
   return out;
+}
+
+Image resize_lanczos(const Image& src, int width, int height, const TaskRunner& run, int bands) {
+  if (!run || bands <= 1) return resize_lanczos(src, width, height);
+  if (!check_sizes(src, width, height, "Lanczos resize")) return {};
+  // Shared with the helpers, which may start after every band was taken (they then touch
+  // nothing but the counter) or even after this call returned.
+  struct Job {
+    const Image* src;
+    Taps tx, ty;
+    Image out;
+    int bands;
+    std::atomic<int> next{0};
+    std::mutex mutex;
+    std::condition_variable done_cv;
+    int done = 0;
+    void work() {
+      for (int b; (b = next.fetch_add(1)) < bands;) {
+        const int y0 = int(std::int64_t(out.height) * b / bands), y1 = int(std::int64_t(out.height) * (b + 1) / bands);
+        lanczos_rows(*src, tx, ty, y0, y1, out);
+        std::lock_guard<std::mutex> lock(mutex);
+        if (++done == bands) done_cv.notify_all();
+      }
+    }
+  };
+  bands = std::min(bands, height);
+  auto job = std::make_shared<Job>();
+  job->src = &src;
+  job->tx = make_taps(src.width, width);
+  job->ty = make_taps(src.height, height);
+  job->out = Image(width, height);
+  job->bands = bands;
+  for (int i = 1; i < bands; ++i) run([job] { job->work(); });
+  job->work();
+  std::unique_lock<std::mutex> lock(job->mutex);
+  job->done_cv.wait(lock, [&] { return job->done == job->bands; });
+  return std::move(job->out);
 }
 
 }  // namespace platform::media
