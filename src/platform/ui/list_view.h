@@ -6,13 +6,14 @@
 // row that leaves the view is moved and bound to the record that comes in, so a thousand records
 // cost what twenty do.
 //
-// Scrolling is the scroll area's (drag with fling, wheel, scroll_to), plus scroll_to_record().
+// Scrolling is the scroll area's (drag with fling, wheel, scroll_to), vertical only, plus
+// scroll_to_record().
 // While one of its rows has the focus, the actions UP, DOWN, PAGE_UP and PAGE_DOWN move the
 // current record; the focus stays on the row bound to it, and it scrolls into view. At the first
 // or last record UP or DOWN is left to the tree, so the focus can leave the list.
 //
 // Reordering: a press on a row's handle (set_drag_handle) picks the record up. The row follows
-// the pointer, the drop indicator (theme "ListView": "drop_indicator", "drop_indicator_width")
+// the pointer (drawn at the theme's "dragged_row_opacity"), the drop indicator (theme "ListView": "drop_indicator", "drop_indicator_width")
 // marks where it will land, and holding it near the top or bottom edge scrolls. Letting go
 // raises record_moved(from, to): the caller moves its record there, and the list binds its rows
 // again. A press anywhere else on a row scrolls by dragging or presses the row, as in a scroll
