@@ -78,9 +78,9 @@ struct Editor {
     for (int i = 0; i < n; ++i) tree->step(DT);
   }
   // The row's on-screen top, while it has one.
-  float row_top(int record) const { return TOP + float(record) * ROW - scroll(); }
+  float row_top(int record) const { return TOP + float(record) * list->row_height() - scroll(); }
   bool fully_shown(int record) const {
-    return row_top(record) >= TOP - 0.01f && row_top(record) + ROW <= TOP + view() + 0.01f;
+    return row_top(record) >= TOP - 0.01f && row_top(record) + list->row_height() <= TOP + view() + 0.01f;
   }
   Button* focused_row() const { return dynamic_cast<Button*>(tree->focus_owner()); }
 };
@@ -100,12 +100,13 @@ void expect_screen_shows_model(Editor& e) {
       shown.emplace_back(it.rect.y + it.rect.h / 2, it.text);
   std::sort(shown.begin(), shown.end());
   std::vector<std::string> want, got;
-  const int first = int(std::floor(e.scroll() / ROW));
-  for (int rec = first; rec < int(e.model.size()) && float(rec) * ROW < e.scroll() + e.view(); ++rec)
+  const float row = e.list->row_height();
+  const int first = int(std::floor(e.scroll() / row));
+  for (int rec = first; rec < int(e.model.size()) && float(rec) * row < e.scroll() + e.view(); ++rec)
     want.push_back(e.model[std::size_t(rec)]);
   for (auto& [y, text] : shown) {
     got.push_back(text);
-    const int at = int(std::floor((y - TOP + e.scroll()) / ROW));
+    const int at = int(std::floor((y - TOP + e.scroll()) / row));
     ASSERT_GE(at, 0);
     ASSERT_LT(at, int(e.model.size()));
     EXPECT_EQ(text, e.model[std::size_t(at)]) << "drawn at the place of record " << at;
@@ -163,13 +164,31 @@ TEST(ListView, AThousandRecordsThroughAFixedPoolOfRows) {
   EXPECT_GT(e.scroll(), 440 + 160 + 500);
   expect_screen_shows_model(e);
 
+  // The wheel scrolls it as any scroll area.
+  const float wheeled = e.scroll();
+  e.tree->push_event(input::WheelEvent{{0, -2}, {200, TOP + 100}, 0});
+  e.steps(20);
+  EXPECT_FLOAT_EQ(e.scroll(), wheeled + 96);
+  expect_screen_shows_model(e);
+
+  // Smaller rows (a smaller font): more of them fit, and the pool grows to match, once.
+  e.list->set_row_height(25);
+  e.tree->update_layout();
+  EXPECT_EQ(e.list->pool_size(), 11u);
+  expect_screen_shows_model(e);
+  const std::size_t grown = e.list->content()->child_count();
+  EXPECT_EQ(grown, 12u);
+  e.list->scroll_to_record(700);
+  expect_screen_shows_model(e);
+  EXPECT_EQ(e.list->content()->child_count(), grown);
+
   // Fewer records: the rows left over hide, the scroll comes back inside.
   e.model.resize(3);
   e.list->set_record_count(3);
   e.tree->update_layout();
   EXPECT_EQ(e.scroll(), 0);
   expect_screen_shows_model(e);
-  EXPECT_EQ(e.list->content()->child_count(), nodes);
+  EXPECT_EQ(e.list->content()->child_count(), grown);
 }
 
 TEST(ListView, DragByTheHandleMovesRecord3To10WithEdgeScrolling) {
