@@ -110,7 +110,7 @@ Theme make_builtin() {
   t.set_base_type("ListView", "ScrollContainer");
   t.set_color("ListView", "drop_indicator", Color(1.0f, 0.8f, 0.2f, 1));
   t.set_constant("ListView", "drop_indicator_width", 3);
-  t.set_constant("ListView", "dragged_row_opacity", 0.85f);
+  t.set_constant("ListView", "dragged_row_opacity", 1);
   return t;
 }
 

@@ -412,14 +412,16 @@ TEST(ListView, AControllerMovesTheCurrentRecordInAWindow) {
   expect_screen_shows_model(in_window);
 }
 
-TEST(ListView, TheDropIndicatorIsDrawnInTheThemeColour) {
+TEST(ListView, TheDropIndicatorAndTheLiftedRowFollowTheTheme) {
   Editor e(10);
   const Color mark(0.9f, 0.1f, 0.4f, 1);
   auto theme = std::make_shared<Theme>();
   theme->set_color("ListView", "drop_indicator", mark);
   theme->set_constant("ListView", "drop_indicator_width", 6);
+  theme->set_constant("ListView", "dragged_row_opacity", 0.5f);
   e.screen->set_theme(theme);
   touch_down(*e.tree, {10, e.row_top(1) + 10});
+  EXPECT_EQ(e.list->row_for_record(1)->opacity(), 0.5f) << "the lifted row";
   touch_move(*e.tree, {10, e.row_top(1) + 10}, {10, e.row_top(1) + 10 + 2 * ROW});
   e.tree->step(DT);
   gfx::NullRenderer r;
