@@ -8,8 +8,8 @@
 namespace platform::ui {
 
 namespace {
-// Rows made beyond those that fit the view: one for a row cut at each edge, and room to keep
-// the current and the dragged record bound while they are scrolled away.
+// Rows made beyond those that fit the view: a scrolled view shows one more (cut at both edges),
+// and two keep the current and the dragged record bound while they are scrolled away.
 constexpr int SPARE_ROWS = 3;
 // Holding a dragged record this close to an edge (at most a third of the view) scrolls, faster
 // the nearer the edge, up to EDGE_SPEED rows a second at it or beyond.
@@ -46,11 +46,10 @@ ListView::ListView(std::string name, float row_height, RowFactory make_row, RowB
 
 void ListView::on_theme_changed() {
   ScrollContainer::on_theme_changed();
-  indicator_color_ = get_theme_color("drop_indicator");
+  indicator_->color = get_theme_color("drop_indicator");
   indicator_width_ = std::max(1.0f, get_theme_constant("drop_indicator_width"));
   drag_opacity_ = get_theme_constant("dragged_row_opacity");
   if (drag_opacity_ <= 0) drag_opacity_ = 1;
-  indicator_->color = indicator_color_;
   if (is_reordering()) update_drag();
 }
 

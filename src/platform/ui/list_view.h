@@ -132,7 +132,6 @@ class ListView : public ScrollContainer {
   float drag_y_ = 0;      // the dragged row's top, content units
   Vec2 held_pos_{0, 0};   // the last position of the pointer held on the list
 
-  Color indicator_color_;
   float indicator_width_ = 3;
   float drag_opacity_ = 1;
 };
