@@ -13,6 +13,7 @@
 #include "platform/ui/containers.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
+#include "platform/ui/list_view.h"
 #include "platform/ui/scene_tree.h"
 #include "platform/window/window.h"
 
@@ -136,6 +137,66 @@ BENCHMARK(BM_BusyScreenTreeOnly)->Unit(benchmark::kMillisecond);
 // Ten labels change their text every frame (value labels of sliders being dragged).
 void BM_BusyScreenTenNewTexts(benchmark::State& state) { run(state, false, 10); }
 BENCHMARK(BM_BusyScreenTenNewTexts)->Unit(benchmark::kMillisecond);
+
+// A 1000-record list view (rows of a handle and a name label, 48 pixels high, the window
+// full) scrolling one row per frame, each step binding the row that comes in. Counter
+// list_frame_ms: milliseconds per frame, stepped and drawn as for the busy screen.
+void run_list(benchmark::State& state, bool gl) {
+  window::AppWindow* w = the_window();
+  if (gl && !w) {
+    state.SkipWithError("no offscreen GL window");
+    return;
+  }
+  constexpr float ROW = 48;
+  constexpr int RECORDS = 1000;
+  std::vector<std::string> names;
+  for (int i = 0; i < RECORDS; ++i) names.push_back("Favourite cart " + std::to_string(i));
+  SceneTree tree;
+  tree.set_viewport_size({float(W), float(H)});
+  auto* list = tree.root()->add_child(std::make_unique<ListView>(
+      "List", ROW,
+      [] {
+        auto row = std::make_unique<HBox>("Row");
+        row->make_child<Label>("Handle", " = ");
+        row->make_child<Label>("Name");
+        return row;
+      },
+      [&names](Control& row, int record) {
+        static_cast<Label*>(row.child(1))->set_text(names[std::size_t(record)]);
+      }));
+  list->set_anchors_preset(AnchorPreset::FULL_RECT);
+  list->set_drag_handle("Handle");
+  list->set_record_count(RECORDS);
+  QuadSink sink;
+  gfx::Renderer& r = gl ? w->renderer() : sink;
+  const float end = float(RECORDS) * ROW - float(H);
+  auto frame = [&] {
+    const float next = list->scroll().y + ROW;
+    list->set_scroll({0, next > end ? 0.0f : next});
+    tree.step(1.0 / 60);
+    r.begin_frame(W, H);
+    tree.draw(r);
+    r.end_frame();
+  };
+  frame();
+  frame();
+  double total_ms = 0;
+  long n = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    frame();
+    total_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    ++n;
+  }
+  state.counters["list_frame_ms"] = n ? total_ms / double(n) : 0.0;
+}
+
+void BM_ListViewScrolling(benchmark::State& state) { run_list(state, true); }
+BENCHMARK(BM_ListViewScrolling)->Unit(benchmark::kMillisecond);
+
+// The scene tree's share (binding, layout, order, text cache), the quads dropped.
+void BM_ListViewScrollingTreeOnly(benchmark::State& state) { run_list(state, false); }
+BENCHMARK(BM_ListViewScrollingTreeOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -202,6 +202,11 @@ void ScrollContainer::set_scroll_enabled(bool horizontal, bool vertical) {
   queue_layout();
 }
 
+void ScrollContainer::set_fling_enabled(bool on) {
+  fling_enabled_ = on;
+  if (!on) fling_.stop();
+}
+
 Control* ScrollContainer::content() const {
   Control* found = nullptr;
   for_each_placed([&](Control* c) {
@@ -239,6 +244,15 @@ Vec2 ScrollContainer::max_scroll() const {
 
 void ScrollContainer::apply_scroll() {
   if (Control* c = content()) c->Item::set_position(Vec2{0, 0} - scroll_);
+  on_scroll_changed();
+}
+
+void ScrollContainer::move_scroll(Vec2 s) {
+  s = min_of(max_of(s, {0, 0}), max_scroll());
+  if (s == scroll_) return;
+  scroll_ = s;
+  apply_scroll();
+  scrolled.emit(scroll_);
 }
 
 void ScrollContainer::set_scroll(Vec2 s) {
@@ -246,11 +260,8 @@ void ScrollContainer::set_scroll(Vec2 s) {
     anim_->kill();
     anim_.reset();
   }
-  s = min_of(max_of(s, {0, 0}), max_scroll());
-  if (s == scroll_) return;
-  scroll_ = s;
-  apply_scroll();
-  scrolled.emit(scroll_);
+  fling_.stop();
+  move_scroll(s);
 }
 
 void ScrollContainer::scroll_to(Vec2 target, double seconds) {
@@ -260,16 +271,12 @@ void ScrollContainer::scroll_to(Vec2 target, double seconds) {
     return;
   }
   if (anim_) anim_->kill();
+  fling_.stop();
   anim_target_ = target;
   Vec2 from = scroll_;
   anim_ = tree()->create_tween(this);
   auto set_xy = [this, from, target](float k) {
-    Vec2 s{from.x + (target.x - from.x) * k, from.y + (target.y - from.y) * k};
-    s = min_of(max_of(s, {0, 0}), max_scroll());
-    if (s == scroll_) return;
-    scroll_ = s;
-    apply_scroll();
-    scrolled.emit(scroll_);
+    move_scroll({from.x + (target.x - from.x) * k, from.y + (target.y - from.y) * k});
   };
   anim_->to(set_xy, 0.0f, 1.0f, seconds, Ease::CUBIC_OUT);
 }
@@ -306,25 +313,59 @@ void ScrollContainer::on_enter_tree() {
   });
 }
 
+void ScrollContainer::process(double dt) {
+  if (!fling_.running()) return;
+  const Vec2 from = scroll_;
+  const Vec2 target = from + fling_.advance(dt);
+  move_scroll(target);
+  // Stopped by an end: the fling ends there along that axis.
+  fling_.stop_axis(!(scroll_.x == target.x), !(scroll_.y == target.y));
+}
+
+Vec2 ScrollContainer::pixel_scale() const {
+  Transform2D t = global_transform();
+  return {t.scale.x != 0 ? t.scale.x : 1, t.scale.y != 0 ? t.scale.y : 1};
+}
+
 bool ScrollContainer::drag_to(const PointerEvent& p) {
   Vec2 d = p.position - press_pos_;
-  Transform2D t = global_transform();
-  float sx = t.scale.x != 0 ? t.scale.x : 1, sy = t.scale.y != 0 ? t.scale.y : 1;
-  Vec2 target{scroll_h_ ? press_scroll_.x - d.x / sx : scroll_.x, scroll_v_ ? press_scroll_.y - d.y / sy : scroll_.y};
-  set_scroll(target);
+  Vec2 s = pixel_scale();
+  Vec2 target{scroll_h_ ? press_scroll_.x - d.x / s.x : scroll_.x, scroll_v_ ? press_scroll_.y - d.y / s.y : scroll_.y};
+  move_scroll(target);
   return true;
+}
+
+void ScrollContainer::watch_press(const PointerEvent& p) {
+  drag_pointer_ = p.pointer;
+  press_pos_ = p.position;
+  press_scroll_ = scroll_;
+  dragging_ = false;
+  velocity_.reset(tree() ? tree()->time() : 0.0, p.position);
+}
+
+void ScrollContainer::release_drag(const PointerEvent& p) {
+  const bool was_dragging = dragging_;
+  drag_pointer_ = -1;
+  dragging_ = false;
+  if (!was_dragging || !fling_enabled_ || p.kind != PointerEvent::Kind::RELEASE) return;
+  velocity_.add(tree() ? tree()->time() : 0.0, p.position);
+  const Vec2 v = velocity_.velocity();
+  const Vec2 s = pixel_scale();
+  // The content moves with the finger: the scroll runs the other way.
+  fling_.start({scroll_h_ ? -v.x / s.x : 0.0f, scroll_v_ ? -v.y / s.y : 0.0f});
 }
 
 bool ScrollContainer::intercept_pointer(const PointerEvent& p) {
   if (p.emulated) return false;
   if (p.kind == PointerEvent::Kind::PRESS && p.button == input::MouseButton::Left) {
-    drag_pointer_ = p.pointer;
-    press_pos_ = p.position;
-    press_scroll_ = scroll_;
-    dragging_ = false;
-    return false;
+    // A press that stops a fling only stops it: the row under it was moving away.
+    const bool stopped = fling_.running();
+    fling_.stop();
+    watch_press(p);
+    return stopped;
   }
   if (p.kind == PointerEvent::Kind::MOTION && p.pointer == drag_pointer_ && !dragging_) {
+    if (tree()) velocity_.add(tree()->time(), p.position);
     Vec2 d = p.position - press_pos_;
     float moved = std::max(scroll_h_ ? std::fabs(d.x) : 0.0f, scroll_v_ ? std::fabs(d.y) : 0.0f);
     if (moved > deadzone_ && !(max_scroll() == Vec2{0, 0})) {
@@ -349,26 +390,22 @@ bool ScrollContainer::on_pointer(const PointerEvent& p) {
     }
     case PointerEvent::Kind::PRESS:
       if (p.button != input::MouseButton::Left) return false;
-      drag_pointer_ = p.pointer;
-      press_pos_ = p.position;
-      press_scroll_ = scroll_;
-      dragging_ = false;
+      fling_.stop();
+      watch_press(p);
       return true;
     case PointerEvent::Kind::MOTION:
       if (p.pointer != drag_pointer_) return false;
+      if (tree()) velocity_.add(tree()->time(), p.position);
       if (!dragging_) {
         Vec2 d = p.position - press_pos_;
         float moved = std::max(scroll_h_ ? std::fabs(d.x) : 0.0f, scroll_v_ ? std::fabs(d.y) : 0.0f);
-        if (moved <= deadzone_) return true;
+        if (moved <= deadzone_ || max_scroll() == Vec2{0, 0}) return true;
         dragging_ = true;
       }
       return drag_to(p);
     case PointerEvent::Kind::RELEASE:
     case PointerEvent::Kind::CANCEL:
-      if (p.pointer == drag_pointer_) {
-        drag_pointer_ = -1;
-        dragging_ = false;
-      }
+      if (p.pointer == drag_pointer_) release_drag(p);
       return true;
   }
   return false;

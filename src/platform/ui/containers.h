@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/control.h"
+#include "platform/ui/kinetic.h"
 #include "platform/ui/style.h"
 #include "platform/ui/tween.h"
 
@@ -119,7 +120,9 @@ class Panel : public Container {
 };
 
 // Shows its first child control through a window that scrolls: by dragging (touch or mouse), by
-// the wheel, and in code (at once or animated). The child is clipped to the area.
+// the wheel, and in code (at once or animated). The child is clipped to the area. A drag let go
+// while moving flings on and slows to a stop (kinetic.h); a fling stops at either end (the
+// scroll never passes the content) and at the next press, which then presses nothing under it.
 class ScrollContainer : public Container {
  public:
   explicit ScrollContainer(std::string name = {});
@@ -129,9 +132,9 @@ class ScrollContainer : public Container {
   bool scrolls_vertically() const { return scroll_v_; }
 
   Vec2 scroll() const { return scroll_; }
-  // Clamped to 0..max_scroll(); stops a running scroll animation.
+  // Clamped to 0..max_scroll(); stops a running scroll animation or fling.
   void set_scroll(Vec2 s);
-  // Animated move (cubic ease out); seconds 0 moves at once.
+  // Animated move (cubic ease out); seconds 0 moves at once. Stops a fling.
   void scroll_to(Vec2 target, double seconds = 0.25);
   Vec2 max_scroll() const;
   // The scroll animation's target while it runs, else the current position.
@@ -149,6 +152,13 @@ class ScrollContainer : public Container {
   void set_wheel_step(float px) { wheel_step_ = px; }
   bool is_dragging() const { return dragging_; }
 
+  // Kinetic scrolling (on by default).
+  void set_fling_enabled(bool on);
+  bool is_flinging() const { return fling_.running(); }
+  // Of the running fling, in the content's units per second (positive: the scroll grows).
+  Vec2 fling_velocity() const { return fling_.velocity(); }
+  void stop_fling() { fling_.stop(); }
+
   Control* content() const;
   Signal<Vec2> scrolled;
 
@@ -158,10 +168,21 @@ class ScrollContainer : public Container {
   bool on_pointer(const PointerEvent& p) override;
   bool intercept_pointer(const PointerEvent& p) override;
   void on_enter_tree() override;
+  void process(double dt) override;
+  // The scroll position changed, for whatever reason (a subclass places what follows it).
+  virtual void on_scroll_changed() {}
+  // Moves without stopping an animation or fling (clamped); raises `scrolled` when it moved.
+  void move_scroll(Vec2 s);
+  // The pointer whose press the area saw last (-1: none since the last release it saw).
+  int watched_pointer() const { return drag_pointer_; }
 
  private:
   void apply_scroll();
   bool drag_to(const PointerEvent& p);
+  void watch_press(const PointerEvent& p);
+  void release_drag(const PointerEvent& p);
+  // Window pixels per content unit along each axis.
+  Vec2 pixel_scale() const;
 
   bool scroll_h_ = false;
   bool scroll_v_ = true;
@@ -176,6 +197,9 @@ class ScrollContainer : public Container {
   Vec2 press_pos_{0, 0};
   Vec2 press_scroll_{0, 0};
   bool dragging_ = false;
+  bool fling_enabled_ = true;
+  VelocityTracker velocity_;
+  Fling fling_;
   std::uint64_t focus_sub_ = 0;
 };
 

@@ -105,16 +105,35 @@ void SceneTree::cancel_captures(const Node* n) {
   for (std::size_t slot = 0; slot < capture_.size(); ++slot) {
     Control* k = capture_[slot].get();
     if (!k || (n && !is_self_or_ancestor(n, k))) continue;
-    capture_[slot].reset(nullptr);
-    PointerEvent p;
-    p.kind = PointerEvent::Kind::CANCEL;
-    p.pointer = int(slot);
-    p.touch = slot > 0;
-    p.position = last_pointer_pos_;
-    InputEvent e = slot > 0 ? InputEvent(input::TouchEvent{int(slot) - 1, p.position, false, false, true})
-                            : InputEvent(input::make_mouse_button(input::MouseButton::Left, false, p.position, 0));
-    deliver_pointer(k, e, p);
+    cancel_capture(slot);
   }
+}
+
+bool SceneTree::hand_over_pointer(int pointer, Control* to) {
+  if (pointer < 0 || pointer >= MAX_POINTERS || !to || to->tree() != this) return false;
+  const std::size_t slot = static_cast<std::size_t>(pointer);
+  Control* holder = capture_[slot].get();
+  if (!holder) return false;  // not held down on anything
+  if (holder == to) return true;
+  std::weak_ptr<const void> life = to->lifetime();
+  cancel_capture(slot);
+  if (life.expired()) return false;
+  capture_[slot].reset(to);
+  return true;
+}
+
+void SceneTree::cancel_capture(std::size_t slot) {
+  Control* k = capture_[slot].get();
+  if (!k) return;
+  capture_[slot].reset(nullptr);
+  PointerEvent p;
+  p.kind = PointerEvent::Kind::CANCEL;
+  p.pointer = int(slot);
+  p.touch = slot > 0;
+  p.position = last_pointer_pos_;
+  InputEvent e = slot > 0 ? InputEvent(input::TouchEvent{int(slot) - 1, p.position, false, false, true})
+                          : InputEvent(input::make_mouse_button(input::MouseButton::Left, false, p.position, 0));
+  deliver_pointer(k, e, p);
 }
 
 void SceneTree::node_visibility_changed(Node* n) {

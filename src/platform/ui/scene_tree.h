@@ -146,6 +146,9 @@ class SceneTree {
   Control* hovered() const { return hovered_.get(); }
   // The control that took the press of a pointer (0 mouse, 1 + slot for touch), or null.
   Control* pointer_capture(int pointer) const;
+  // Gives the rest of a held gesture to `to` (a long press that turns into a drag): the holder
+  // gets a CANCEL. False when nothing holds the pointer.
+  bool hand_over_pointer(int pointer, Control* to);
   static constexpr int MAX_POINTERS = 11;
 
   // --- The screen stack ---
@@ -255,6 +258,7 @@ class SceneTree {
   // Ends every gesture held by `n` or its descendants (all of them for null): the holder gets
   // a CANCEL.
   void cancel_captures(const Node* n);
+  void cancel_capture(std::size_t slot);
   void set_hovered(Control* c);
   bool inside_clip(const Item* item, Vec2 window_pos) const;
   Rect clip_of(const Item* item) const;

@@ -107,8 +107,10 @@ Theme make_builtin() {
   t.set_font_size("Tooltip", "font_size", 16);
   t.set_constant("Tooltip", "delay", 0.6f);
 
+  t.set_base_type("ListView", "ScrollContainer");
   t.set_color("ListView", "drop_indicator", Color(1.0f, 0.8f, 0.2f, 1));
   t.set_constant("ListView", "drop_indicator_width", 3);
+  t.set_constant("ListView", "dragged_row_opacity", 1);
   return t;
 }
 

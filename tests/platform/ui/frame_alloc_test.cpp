@@ -10,6 +10,7 @@
 #include "platform/ui/containers.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
+#include "platform/ui/list_view.h"
 #include "platform/ui/selector.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text_field.h"
@@ -100,6 +101,78 @@ TEST(FrameCost, SteadyFramesAllocateNothing) {
   EXPECT_EQ(g_allocations.load(), 0);
   EXPECT_GT(r.last_frame_quads(), 60) << "the screen was really drawn";
   EXPECT_GT(x, 0.0f);
+}
+
+// A row that shows its record by a colour: binding it costs nothing, so what is counted is the
+// list's own work.
+class ColourRow : public Control {
+ public:
+  ColourRow() : Control("Row") {}
+  int record = -1;
+
+ protected:
+  void draw(DrawContext& ctx) override {
+    ctx.fill_rect(local_rect(), Color(float(record % 7) / 7, float(record % 11) / 11, 0.5f, 1));
+  }
+};
+
+TEST(FrameCost, AScrollingListViewAllocatesNothing) {
+  auto tree = make_tree(1280, 720);
+  Control* screen = add_screen(*tree);
+  long binds = 0;
+  auto* list = screen->add_child(std::make_unique<ListView>(
+      "List", 36,
+      [] {
+        auto row = std::make_unique<ColourRow>();
+        row->make_child<Label>("Handle", "=")->set_size({30, 36});
+        return row;
+      },
+      [&binds](Control& row, int record) {
+        static_cast<ColourRow&>(row).record = record;
+        ++binds;
+      }));
+  list->set_anchors_preset(AnchorPreset::FULL_RECT);
+  list->set_drag_handle("Handle");
+  list->set_record_count(1000);
+
+  QuadSink r;
+  auto frame = [&] {
+    tree->step(1.0 / 60);
+    r.begin_frame(1280, 720);
+    tree->draw(r);
+    r.end_frame();
+  };
+  // Warmed up: every row node has been drawn once (its caption rasterised).
+  for (int i = 0; i < 40; ++i) {
+    list->set_scroll({0, float(i) * 40});
+    frame();
+  }
+  g_allocations = 0;
+  g_counting = true;
+  const long binds_before = binds;
+  // Scrolled in code, a little more each frame.
+  for (int i = 0; i < 60; ++i) {
+    list->set_scroll({0, list->scroll().y + 7});
+    frame();
+  }
+  g_counting = false;
+  EXPECT_EQ(g_allocations.load(), 0);
+  EXPECT_GT(binds - binds_before, 10) << "rows were bound to new records while counting";
+
+  // A record held at the bottom edge: the list scrolls itself every frame.
+  Control* held = list->row_for_record(int(list->scroll().y / 36) + 2);
+  ASSERT_NE(held, nullptr);
+  touch_down(*tree, {10, held->global_rect().y + 10});
+  touch_move(*tree, {10, 300}, {10, 715});
+  ASSERT_TRUE(list->is_reordering());
+  frame();
+  g_allocations = 0;
+  g_counting = true;
+  const float from = list->scroll().y;
+  for (int i = 0; i < 60; ++i) frame();
+  g_counting = false;
+  EXPECT_EQ(g_allocations.load(), 0);
+  EXPECT_GT(list->scroll().y, from + 300);
 }
 
 }  // namespace
