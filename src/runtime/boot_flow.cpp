@@ -305,9 +305,9 @@ void BootFlow::run_setup() {
     return Step::YIELD;
   });
   then([this] {
-    if (!unzip_needed_) return Step::NEXT;
-    copy_shaders();
-    export_default_bezel();
+    if (unzip_needed_) copy_shaders();
+    // Also on other starts, for homes set up before the app carried a default bezel.
+    export_default_bezel(unzip_needed_);
     return Step::NEXT;
   });
 
@@ -356,16 +356,22 @@ void BootFlow::copy_shaders() {
   }
 }
 
-void BootFlow::export_default_bezel() {
+void BootFlow::export_default_bezel(bool setting_up) {
   const std::string target = pub() + "/bezel.png";
-  if (fs::exists(target)) return;
+  // A bezel the user deleted stays deleted until PICO-8 is set up anew.
+  const std::string marker = appdata() + "/" + DEFAULT_BEZEL_MARKER;
+  if (fs::exists(target) || (!setting_up && fs::exists(marker))) return;
   std::string error;
   auto image = platform::media::load_png(platform::paths::assets_folder() + "/bezel.png", &error);
   if (!image) {
     log("Default bezel not packaged: " + error);
     return;
   }
-  if (!platform::media::save_png(*image, target, &error)) log("Cannot export the default bezel: " + error);
+  if (!platform::media::save_png(*image, target, &error)) {
+    log("Cannot export the default bezel: " + error);
+    return;
+  }
+  fs::write_text(marker, "");
 }
 
 void BootFlow::select_sound_template() {

@@ -27,6 +27,7 @@ class BootFlow {
  public:
   static constexpr const char* BOOTSTRAP_PACKAGE_VERSION = "26";
   static constexpr const char* DONT_ASK_FILE = "dont-ask-for-storage";
+  static constexpr const char* DEFAULT_BEZEL_MARKER = "default_bezel_exported";
   static const std::vector<std::string>& PACKAGE_EXECUTABLES();
   static const std::vector<std::string>& PACKAGE_LINKS();
   static const std::vector<std::string>& REQUIRED_FILES();
@@ -62,7 +63,9 @@ class BootFlow {
   static bool is_package_intact();
   static bool package_needs_unpacking(bool debug_build);
   static void copy_shaders();
-  static void export_default_bezel();
+  // Puts the packaged bezel into the public folder when none is there: on the starts that set
+  // PICO-8 up, and on one other start for homes that never had one (a marker remembers it).
+  static void export_default_bezel(bool setting_up);
   static void select_sound_template();
   static int load_controller_mappings();
 

@@ -88,9 +88,42 @@ TEST_F(BootFixture, FirstStartUnpacksEverythingAndReachesTheMainScreen) {
   EXPECT_NE(shader.find("crt_aperture.custom.glsl"), std::string::npos) << "the header names the custom file";
   EXPECT_NE(shader.find("*/\n\n// crt_aperture\n"), std::string::npos);
   EXPECT_TRUE(fs::is_file(pub + "/shaders/README.txt"));
-  EXPECT_TRUE(platform::media::load_png(pub + "/bezel.png").has_value());
+  // The packaged bezel, with its clear window of the picture's proportions.
+  auto bezel = platform::media::load_png(pub + "/bezel.png");
+  ASSERT_TRUE(bezel.has_value());
+  EXPECT_EQ(bezel->pixels, platform::media::load_png(std::string(TINDRAL_BUILD_DIR) + "/assets/bezel.png")->pixels);
+  EXPECT_EQ(bezel->pixel(bezel->width / 2, bezel->height / 2).a, 0);
+  EXPECT_EQ(bezel->pixel(2, bezel->height / 2).a, 255);
   EXPECT_TRUE(fs::is_dir(pub + "/logs"));
   EXPECT_TRUE(fs::is_dir(pub + "/data/carts/.placeholder"));
+}
+
+TEST_F(BootFixture, TheDefaultBezelIsExportedOnceAndAUsersChoiceKept) {
+  use_assets(make_assets());
+  make_pico_zip(pub + "/pico-8_0.2.6b_raspi.zip");
+  auto start = [&] {
+    RecordingView v;
+    BootFlow flow(v);
+    flow.start();
+    run(flow);
+    EXPECT_TRUE(v.switched) << v.progress;
+  };
+  start();
+  ASSERT_TRUE(fs::is_file(pub + "/bezel.png"));
+  // A home set up before the app carried a bezel: the next start gives it one.
+  fs::remove(pub + "/bezel.png");
+  fs::remove(PicoBootManager::APPDATA_FOLDER() + "/" + BootFlow::DEFAULT_BEZEL_MARKER);
+  start();
+  EXPECT_TRUE(fs::is_file(pub + "/bezel.png"));
+  // The user deleted it: it stays deleted.
+  fs::remove(pub + "/bezel.png");
+  start();
+  EXPECT_FALSE(fs::exists(pub + "/bezel.png"));
+  // A bezel of the user's own is never replaced.
+  testsupport::write_file(pub + "/bezel.png", "mine");
+  testsupport::write_file(pkg + "/package_version", "25");  // PICO-8 is set up anew
+  start();
+  EXPECT_EQ(testsupport::read_file(pub + "/bezel.png"), "mine");
 }
 
 TEST_F(BootFixture, LaterStartsSkipWhatIsInPlaceAndOtherVersionsUnpackAgain) {

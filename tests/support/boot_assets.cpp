@@ -59,7 +59,9 @@ std::string make_assets(const std::string& version, const std::string& unzip_scr
   sh("cd " + proc::shell_quote(stage) + " && tar czf " + proc::shell_quote(assets + "/package.dat") + " package");
   fs::make_dirs(assets + "/shaders");
   for (const auto& s : runtime::BootFlow::SHADER_FILES()) write_file(assets + "/shaders/" + s + ".glsl", "// " + s + "\n");
-  EXPECT_TRUE(platform::media::save_png(platform::media::Image(4, 4), assets + "/bezel.png"));
+  // The real packaged bezel: what first-run setup exports.
+  sh("cp " + proc::shell_quote(std::string(TINDRAL_BUILD_DIR) + "/assets/bezel.png") + " " +
+     proc::shell_quote(assets + "/bezel.png"));
   if (fs::is_dir(std::string(TINDRAL_BUILD_DIR) + "/assets/fonts"))
     sh("ln -s " + proc::shell_quote(std::string(TINDRAL_BUILD_DIR) + "/assets/fonts") + " " +
        proc::shell_quote(assets + "/fonts"));
