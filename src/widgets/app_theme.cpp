@@ -44,6 +44,10 @@ ui::ThemePtr make_app_theme() {
   }
   t->set_font_size("CornerButton", "font_size", 8);
 
+  // Quieter text (hints, empty lists).
+  t->set_base_type("DimLabel", "Label");
+  t->set_color("DimLabel", "font_color", Color(0.6f, 0.6f, 0.6f, 1));
+
   // The main screen's layout customization tools.
   t->set_color("SelectionOutline", "outline", Color(1, 0, 0, 1));
   t->set_base_type("ZoomPanel", "Panel");
