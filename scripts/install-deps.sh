@@ -18,7 +18,7 @@ PACKAGES=(
   nlohmann-json3-dev libtomlplusplus-dev libssl-dev librsvg2-dev
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-apps glslang-tools libglib2.0-bin
+  xvfb xauth xdotool x11-apps glslang-tools libglib2.0-bin python3
   # bootstrap package and the environment inside it
   proot busybox-static pulseaudio pulseaudio-utils
   # fonts copied into the build's assets
