@@ -15,10 +15,10 @@ PACKAGES=(
   # libraries
   libsdl2-dev libsdl2-ttf-dev libgles-dev libegl-dev
   libpng-dev zlib1g-dev libzip-dev libcurl4-openssl-dev
-  nlohmann-json3-dev libtomlplusplus-dev libssl-dev
+  nlohmann-json3-dev libtomlplusplus-dev libssl-dev librsvg2-dev
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-apps glslang-tools libglib2.0-bin
+  xvfb xauth xdotool x11-apps glslang-tools libglib2.0-bin python3
   # bootstrap package and the environment inside it
   proot busybox-static pulseaudio pulseaudio-utils
   # fonts copied into the build's assets

@@ -1,5 +1,6 @@
 #include "platform/media/zip.h"
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -61,6 +62,11 @@ std::optional<ZipArchive> ZipArchive::open(const std::string& path, std::string*
       if (st.valid & ZIP_STAT_SIZE) entry.size = st.size;
     }
     entry.is_dir = !entry.name.empty() && entry.name.back() == '/';
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(z, static_cast<zip_uint64_t>(i), 0, &opsys, &attributes) == 0 &&
+        opsys == ZIP_OPSYS_UNIX)
+      entry.is_symlink = S_ISLNK(attributes >> 16);  // the Unix mode sits in the high half
     archive.entries_.push_back(std::move(entry));
   }
   return archive;

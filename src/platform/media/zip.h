@@ -12,6 +12,8 @@ struct ZipEntry {
   std::string name;         // as stored, "/" separated; folder entries end in "/"
   std::uint64_t size = 0;   // uncompressed bytes
   bool is_dir = false;
+  // Stored as a symbolic link (Unix attributes); its content is the link's target text.
+  bool is_symlink = false;
 };
 
 class ZipArchive {

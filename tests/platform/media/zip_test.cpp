@@ -228,3 +228,49 @@ TEST(Zip, ForgedEntrySizesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Links are told apart by the Unix mode in the external attributes; files from other systems
+// carry none.
+TEST(Zip, SymbolicLinkEntriesAreMarked) {
+  const std::string path = testsupport::make_temp_dir("zip") + "/links.zip";
+  const struct {
+    const char* name;
+    std::string content;
+    zip_uint8_t opsys;
+    zip_uint32_t mode;  // 0: leave libzip's default
+    bool link;
+  } cases[] = {
+      {"link.png", "/etc/passwd", ZIP_OPSYS_UNIX, 0120777, true},
+      {"plain.png", "pixels", ZIP_OPSYS_UNIX, 0100644, false},
+      {"script.sh", "#!/bin/sh", ZIP_OPSYS_UNIX, 0100755, false},
+      {"dos.png", "pixels", ZIP_OPSYS_DOS, 0, false},
+      {"default.png", "pixels", ZIP_OPSYS_DEFAULT, 0, false},
+  };
+  int err = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(z, nullptr);
+  for (const auto& c : cases) {
+    zip_source_t* src = zip_source_buffer(z, c.content.data(), c.content.size(), 0);
+    const zip_int64_t i = zip_file_add(z, c.name, src, 0);
+    ASSERT_GE(i, 0);
+    if (c.mode || c.opsys != ZIP_OPSYS_DEFAULT) {
+      ASSERT_EQ(zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(i), 0, c.opsys, c.mode << 16), 0);
+    }
+  }
+  ASSERT_EQ(zip_close(z), 0);
+  auto zip = ZipArchive::open(path);
+  ASSERT_TRUE(zip);
+  ASSERT_EQ(zip->entries().size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(zip->entries()[i].is_symlink, cases[i].link);
+    EXPECT_FALSE(zip->entries()[i].is_dir);
+  }
+  auto target = zip->read("link.png");
+  ASSERT_TRUE(target);
+  EXPECT_EQ(std::string(target->begin(), target->end()), "/etc/passwd");
+}
+
+}  // namespace
