@@ -261,10 +261,20 @@ void Arranger::set_selected_control(ui::Control* c) {
   refresh_zoom_label();
 }
 
-bool Arranger::selection_valid() const { return selected_.get() == holder_ && holder_ != nullptr; }
+bool Arranger::selection_valid() const {
+  ui::Control* s = selected_.get();
+  return s && (s == holder_ || movable_of(s));
+}
+
+MovableLayout* Arranger::movable_of(ui::Control* c) {
+  auto* m = dynamic_cast<Movable*>(c);
+  return m ? &m->movable_layout() : nullptr;
+}
 
 float Arranger::selection_factor() const {
-  if (selected_.get() == holder_) return DisplayState::get_display_scale_modifier(landscape());
+  ui::Control* s = selected_.get();
+  if (s && s == holder_) return DisplayState::get_display_scale_modifier(landscape());
+  if (MovableLayout* m = movable_of(s)) return m->factor();
   return 1.0f;
 }
 
@@ -274,6 +284,8 @@ void Arranger::zoom_step(float delta) {
   if (selected_.get() == holder_) {
     const float f = std::clamp(DisplayState::get_display_scale_modifier(L) + delta, ZOOM_MIN, ZOOM_MAX);
     DisplayState::set_display_scale_modifier(f, L);
+  } else if (MovableLayout* m = movable_of(selected_.get())) {
+    m->set_factor(m->factor() + delta);
   }
   update_outline();
   refresh_zoom_label();
@@ -395,7 +407,10 @@ void Arranger::track_customization(const ui::InputEvent& e) {
       const Vec2 d = touches_[0].pos - touches_[1].pos;
       const float distance = std::sqrt(d.x * d.x + d.y * d.y);
       const float f = round_to_step(std::clamp(pinch_start_factor_ * distance / pinch_start_distance_, ZOOM_MIN, ZOOM_MAX));
-      if (selected_.get() == holder_) DisplayState::set_display_scale_modifier(f, L);
+      if (selected_.get() == holder_)
+        DisplayState::set_display_scale_modifier(f, L);
+      else if (MovableLayout* m = movable_of(selected_.get()))
+        m->set_factor(f);
       refresh_zoom_label();
     } else if (touches_.size() == 1 && index == dragging_pointer_ && it != touches_.end()) {
       DisplayState::set_display_drag_offset(DisplayState::get_display_drag_offset(L) + rel, L);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "display/layout_pass.h"
+#include "display/movable_layout.h"
 #include "display/picture_holder.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -100,6 +101,7 @@ class Arranger : public platform::ui::Control {
   bool on_unhandled(const platform::ui::InputEvent& e);
   void track_customization(const platform::ui::InputEvent& e);
   float selection_factor() const;
+  static MovableLayout* movable_of(platform::ui::Control* c);
   bool selection_valid() const;
   void refresh_zoom_label();
   void update_outline();

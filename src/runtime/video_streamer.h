@@ -6,6 +6,8 @@
 #include "display/bezel_overlay.h"
 #include "display/display_state.h"
 #include "display/landscape_ui.h"
+#include "display/layout_helper.h"
+#include "display/main_screen.h"
 #include "input/key_events.h"
 #include "platform/gfx/texture.h"
 #include "platform/ui/control.h"
@@ -29,7 +31,7 @@ using ui_signal_t = platform::ui::Signal<A...>;
 class DebugGraph;
 class RunPicoCmdNode;
 
-class PicoVideoStreamer : public platform::ui::Control, public LauncherHub {
+class PicoVideoStreamer : public platform::ui::Control, public LauncherHub, public display::MainScreen {
  public:
   static inline const std::vector<std::string> KEYBOARD_BTN_PATHS = {"Arranger/kbanchor/Keyboard Btn",
                                                                      "LandscapeUI/CornerButtons/Left/Keyboard Btn"};
@@ -105,17 +107,33 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub {
   void reset_display_layout(bool is_landscape);
   // The picture's rectangle on the screen (the hub's coordinates).
   platform::Rect get_display_rect() const;
-  display::Arranger* arranger() const { return arranger_; }
+  display::Arranger* arranger() const override { return arranger_; }
+
+  // --- the movable controls' layouts per orientation (see display_state.h) ---
+  static void set_control_layout_data(const std::string& name, platform::Vec2 pos, float new_scale, bool is_landscape) {
+    display::DisplayState::set_control_layout_data(name, pos, new_scale, is_landscape);
+  }
+  static std::optional<platform::settings::Value> get_control_layout_data(const std::string& name, bool is_landscape) {
+    return display::DisplayState::get_control_layout_data(name, is_landscape);
+  }
+  static std::optional<platform::Vec2> get_control_pos(const std::string& name, bool is_landscape) {
+    return display::DisplayState::get_control_pos(name, is_landscape);
+  }
+  static float get_control_scale(const std::string& name, bool is_landscape) {
+    return display::DisplayState::get_control_scale(name, is_landscape);
+  }
+  static platform::Vec2 transform_theme_pos(platform::Vec2 theme_pos, platform::Vec2 theme_bezel_size,
+                                            platform::Rect actual_bezel_rect) {
+    return display::LayoutHelper::transform_theme_pos(theme_pos, theme_bezel_size, actual_bezel_rect);
+  }
 
   // --- bezel ---
   static void set_bezel_enabled(bool on);
   static bool get_bezel_enabled() { return display::DisplayState::bezel_enabled; }
   // The overlay's rectangle on the screen while a bezel is loaded, else empty.
-  platform::Rect get_current_bezel_rect() const;
+  platform::Rect get_current_bezel_rect() const override;
   display::BezelOverlay* bezel_overlay() const { return bezel_overlay_; }
-  // After each fit while a bezel is loaded: its rectangle and the scale (1, 1).
-  ui_signal_t<platform::Rect, platform::Vec2> bezel_layout_updated;
-  ui_signal_t<bool> layout_reset;
+  // bezel_layout_updated and layout_reset are the main screen's (main_screen.h).
   // The options menu's hooks (it arrives later; until then nothing).
   std::function<void()> sync_reposition_toggle;
   std::function<void()> persist_settings;
