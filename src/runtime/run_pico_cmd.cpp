@@ -305,9 +305,11 @@ void RunPicoCmd::_launch_pico8(const std::string& target) {
 void RunPicoCmd::_finish_launch() {
   launch_step_ = LaunchStep::NONE;
   const std::string pkg = package_dir();
+  // The console runs as this user: nobody else may type into it, replace its picture or hand it
+  // web addresses, so the pipes are 0600 in folders only this user can enter.
   run_logged("pipes",
-             "cd " + q(pkg) + " && mkdir -p tmp && rm -f tmp/pico8.vid tmp/pico8.in tmp/xdgopen && "
-             "mkfifo tmp/pico8.vid tmp/pico8.in tmp/xdgopen && chmod 666 tmp/pico8.vid tmp/pico8.in tmp/xdgopen");
+             "cd " + q(pkg) + " && mkdir -p tmp ptmp && chmod 700 . tmp ptmp && "
+             "rm -f tmp/pico8.vid tmp/pico8.in tmp/xdgopen && mkfifo -m 600 tmp/pico8.vid tmp/pico8.in tmp/xdgopen");
   if (hub_) hub_->allow_connection();
   url_->connection_allowed = true;
   fs::make_dirs(logs_dir());

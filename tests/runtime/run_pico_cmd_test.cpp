@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -423,4 +425,46 @@ TEST_F(LauncherFixture, UrlPipeHandsWebAddressesToTheUiThread) {
   ASSERT_TRUE(send("http://example.org/x"));
   ASSERT_TRUE(wait_until([&] { return opened.size() == 2; }));
   EXPECT_EQ(opened, (std::vector<std::string>{"https://www.lexaloffle.com/bbs/?pid=1", "http://example.org/x"}));
+}
+
+namespace {
+unsigned mode_of(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0xffffu;
+}
+// Runs `command` as the user nobody, as another local user of the machine would.
+proc::Result as_nobody(const std::string& command) {
+  return proc::run("setpriv --reuid=65534 --regid=65534 --clear-groups sh -c " + proc::shell_quote(command));
+}
+}  // namespace
+
+TEST_F(LauncherFixture, ThePipesArePrivateToTheUser) {
+  if (proc::run("id -u").out != "0\n") GTEST_SKIP() << "needs root to run a process as another user";
+  if (proc::run("command -v setpriv").exit_code != 0) GTEST_SKIP() << "setpriv is not installed";
+  // Everything up to the data directory may be entered by others, as a home folder often is.
+  for (std::string p = data; p.size() > 1; p = fs::parent_dir(p)) {
+    if (p == "/tmp") break;
+    chmod(p.c_str(), 0711);
+  }
+  chmod(PicoBootManager::APPDATA_FOLDER().c_str(), 0711);
+  const std::string reachable = PicoBootManager::APPDATA_FOLDER() + "/reachable";
+  testsupport::write_file(reachable, "");
+  chmod(reachable.c_str(), 0666);
+  ASSERT_EQ(as_nobody("printf x > " + proc::shell_quote(reachable)).exit_code, 0) << "the test cannot reach the data dir";
+  chmod(pkg.c_str(), 0755);  // as an older version left it
+
+  RunPicoCmd launcher(nullptr, hooks);
+  launcher.start("");
+  ASSERT_TRUE(launcher.pico_pid);
+  ASSERT_TRUE(proc::wait_for(*launcher.pico_pid, 5000));
+  for (const char* dir : {"", "/tmp", "/ptmp"}) EXPECT_EQ(mode_of(pkg + dir), 0700u) << dir;
+  for (const char* pipe : {"pico8.vid", "pico8.in", "xdgopen"}) {
+    const std::string path = pkg + "/tmp/" + pipe;
+    EXPECT_TRUE(fs::is_fifo(path));
+    EXPECT_EQ(mode_of(path), 0600u) << pipe;
+    // Opened for reading and writing at once, a pipe never waits for its far end.
+    auto r = as_nobody("exec 3<> " + proc::shell_quote(path));
+    EXPECT_NE(r.exit_code, 0) << pipe << " could be opened by another user";
+    EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+  }
 }
