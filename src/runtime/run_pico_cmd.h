@@ -4,6 +4,8 @@
 // launch data from other apps into PICO-8 command lines, and serves the URL pipe. Around each
 // start it renames and recreates the three pipes in step with the hub's reader thread.
 #include "platform/net/http.h"
+#include "platform/sys/process.h"
+#include "runtime/console_group.h"
 
 #include <atomic>
 #include <cstdint>
@@ -107,9 +109,11 @@ class RunPicoCmd {
   // The file name a downloaded cart is stored under.
   static std::string download_file_name(const std::string& url);
 
-  // Kills every process of the environment this launcher started (and any left from an earlier
-  // run of the app: their command lines name the package directory). Waited for.
+  // Kills every process of the environment this launcher started: its process group, which the
+  // launcher keeps from the start until the group is ended. Waited for.
   void kill_all_pico_processes();
+  // The environment's process group while it may have processes (for tests).
+  const std::optional<ConsoleGroup>& console_group() const { return console_group_; }
 
   struct UrlThreadState;
 
@@ -122,6 +126,8 @@ class RunPicoCmd {
   void _process_watch();
   void _show_start_failure();
   void _start_telnet();
+  // Starts the environment's shell as leader of a new process group marked for this start.
+  void _start_environment(const std::string& command, platform::process::BackgroundOptions options);
   void _notify_intent();
 
   LauncherHub* hub_;
@@ -134,6 +140,7 @@ class RunPicoCmd {
   LaunchPlan pending_plan_;
   bool started_ = false;
   platform::HttpRequest download_;
+  std::optional<ConsoleGroup> console_group_;
 };
 
 }  // namespace runtime

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 using namespace runtime;
@@ -467,4 +468,108 @@ TEST_F(LauncherFixture, ThePipesArePrivateToTheUser) {
     EXPECT_NE(r.exit_code, 0) << pipe << " could be opened by another user";
     EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
   }
+}
+
+namespace {
+// A process group of the "user" or of an earlier start: a shell with one child, both carrying
+// `environment`.
+int start_group(const std::vector<std::string>& environment) {
+  proc::BackgroundOptions opt;
+  opt.new_session = true;
+  opt.environment = environment;
+  auto pid = proc::start_background("sleep 30 & wait", opt);
+  EXPECT_TRUE(pid);
+  for (int i = 0; pid && i < 200 && proc::group_members(*pid).size() < 2; ++i) platform::sleep_ms(10);
+  return pid.value_or(-1);
+}
+}  // namespace
+
+// The next start ends what a killed app left, but only processes carrying that start's marker.
+TEST_F(LauncherFixture, LeftoversOfAnEarlierStartAreEndedOnlyWhenMarkedAsItsOwn) {
+  const std::string marker = "0123456789abcdef";
+  const std::string entry = std::string(CONSOLE_MARKER_VARIABLE) + "=" + marker;
+  const struct {
+    const char* name;
+    std::vector<std::string> environment;  // of the group the note names
+    bool ended;
+  } cases[] = {
+      {"the earlier start's group", {entry}, true},
+      {"a group of the user's that got the same number", {}, false},
+      {"another start's group", {std::string(CONSOLE_MARKER_VARIABLE) + "=fedcba9876543210"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int group = start_group(c.environment);
+    ASSERT_GT(group, 1);
+    const auto members = proc::group_members(group);
+    ASSERT_EQ(members.size(), 2u);
+    remember_console_group({group, marker});
+    ASSERT_TRUE(remembered_console_group());
+    EXPECT_EQ(end_leftover_console_group(), c.ended ? 2 : 0);
+    EXPECT_FALSE(fs::exists(console_group_file())) << "the note is gone either way";
+    platform::sleep_ms(50);
+    EXPECT_EQ(proc::group_members(group).empty(), c.ended);
+    proc::signal_group(group, proc::sig_kill());
+    proc::wait_for(group, 2000);
+  }
+  testsupport::write_file(console_group_file(), "not a note");
+  EXPECT_EQ(end_leftover_console_group(), 0);
+  EXPECT_FALSE(fs::exists(console_group_file()));
+}
+
+// The launcher ends its environment by the group it started and keeps, never by names: a
+// process of the user's that names the package is left alone, and no shell is left unreaped.
+TEST_F(LauncherFixture, TheEnvironmentIsEndedByItsGroupAndEveryShellIsReaped) {
+  setenv("TEST_CONSOLE_CMD", "sleep 30 & wait", 1);
+  proc::BackgroundOptions own;
+  own.new_session = true;
+  auto lookalike = proc::start_background("exec tail -f " + proc::shell_quote(pkg + "/start_pico_proot.sh"), own);
+  ASSERT_TRUE(lookalike);
+  auto zombies = [] {
+    // Zombie children of this process: ended, never reaped.
+    const std::string me = std::filesystem::read_symlink("/proc/self").string();
+    int n = 0;
+    for (const auto& e : fs::list("/proc").value_or(std::vector<fs::DirEntry>{})) {
+      const std::string stat = fs::read_text("/proc/" + e.name + "/stat").value_or("");
+      const size_t close = stat.rfind(')');
+      if (close != std::string::npos && close + 4 < stat.size() && stat[close + 2] == 'Z' &&
+          stat.compare(close + 4, me.size() + 1, me + " ") == 0)
+        ++n;
+    }
+    return n;
+  };
+  const int zombies_before = zombies();
+  LinkHub hub(pkg);
+  hub.link.start();
+  {
+    RunPicoCmd launcher(&hub, hooks);
+    launcher.start("");
+    ASSERT_TRUE(launcher.console_group());
+    const int group = launcher.console_group()->pgid;
+    EXPECT_EQ(remembered_console_group().value_or(ConsoleGroup{}).pgid, group) << "noted in the data directory";
+    ASSERT_TRUE(wait_until([&] { return proc::group_members(group).size() >= 3; }));
+    launcher.restart_pico8();
+    ASSERT_TRUE(wait_until([&] {
+      launcher.frame_step();
+      return launcher.restart_state == RestartState::IDLE && launcher.console_group() &&
+             launcher.console_group()->pgid != group;
+    }, 10000));
+    EXPECT_TRUE(proc::group_members(group).empty()) << "the first environment ended with its restart";
+    const int second = launcher.console_group()->pgid;
+    ASSERT_TRUE(wait_until([&] { return proc::group_members(second).size() >= 3; }));
+    // The shell dies under the launcher: what it leaves goes at the next process watch.
+    ASSERT_TRUE(proc::signal_pid(second, proc::sig_kill()));
+    ASSERT_TRUE(wait_until([&] {
+      launcher.frame_step();
+      return !launcher.pico_pid;
+    }));
+    EXPECT_EQ(messages.size(), 1u) << "it had not connected: the start failure shows";
+    EXPECT_TRUE(wait_until([&] { return proc::group_members(second).empty(); })) << "the orphaned console was ended";
+    EXPECT_FALSE(launcher.console_group());
+    EXPECT_FALSE(fs::exists(console_group_file()));
+  }
+  EXPECT_TRUE(proc::is_running(*lookalike)) << "a process that names the package is not the environment";
+  EXPECT_TRUE(wait_until([&] { return zombies() <= zombies_before; })) << "a shell was left unreaped";
+  proc::signal_group(*lookalike, proc::sig_kill());
+  proc::wait_for(*lookalike, 2000);
 }
