@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 
 namespace proc = platform::process;
@@ -34,6 +35,8 @@ struct AppE2E : ::testing::TestWithParam<e2e::DemoZip> {
   std::optional<int> app;
   std::string log = testsupport::make_temp_dir("app-log") + "/app.txt";
 
+  std::vector<int> strangers;  // processes of the "user" the test starts
+
   void TearDown() override {
     if (app && proc::is_running(*app)) {
       proc::signal_group(*app, proc::sig_term());
@@ -41,6 +44,10 @@ struct AppE2E : ::testing::TestWithParam<e2e::DemoZip> {
       proc::signal_group(*app, proc::sig_kill());
     }
     home.kill_leftovers();
+    for (int pid : strangers) {
+      proc::signal_group(pid, proc::sig_kill());
+      proc::wait_for(pid, 2000);
+    }
   }
 
   std::string env() const {
@@ -64,6 +71,24 @@ struct AppE2E : ::testing::TestWithParam<e2e::DemoZip> {
   std::uint32_t probe(int i) {
     auto s = x.screenshot();
     return s ? s->at(320 + i * 5 + 2, 40 + 127 * 5 + 2) : 0;
+  }
+  // The first process of this home's environment whose command line begins with `prefix`.
+  int environment_process(const std::string& prefix) const {
+    for (int pid : home.leftovers()) {
+      std::string cmd = platform::fs::read_text("/proc/" + std::to_string(pid) + "/cmdline").value_or("");
+      std::replace(cmd.begin(), cmd.end(), '\0', ' ');
+      if (cmd.rfind(prefix, 0) == 0) return pid;
+    }
+    return -1;
+  }
+  std::string describe_leftovers() const {
+    std::string text;
+    for (int pid : home.leftovers()) {
+      std::string cmd = platform::fs::read_text("/proc/" + std::to_string(pid) + "/cmdline").value_or("");
+      std::replace(cmd.begin(), cmd.end(), '\0', ' ');
+      text += std::to_string(pid) + ": " + cmd.substr(0, 120) + "\n";
+    }
+    return text;
   }
   std::string args_log() const {
     return platform::fs::read_text(home.pub + "/logs/demo_console_args.txt").value_or("");
@@ -111,4 +136,69 @@ TEST_P(AppE2E, FirstRunToTheConsoleAndBack) {
   ASSERT_EQ(x.xdotool("search --sync --name Tindral windowfocus --sync key ctrl+q"), 0);
   EXPECT_TRUE(proc::wait_for(*app, 20000).has_value()) << app_log();
   EXPECT_TRUE(wait_for([&] { return home.leftovers().empty(); }, 5000)) << "no process of the environment is left";
+}
+
+// However a part of the console's environment dies, and however the app is told to stop, no
+// process of the environment outlives the app.
+TEST_F(AppE2E, NoProcessOfTheEnvironmentOutlivesTheApp) {
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  const struct {
+    const char* name;
+    const char* victim;  // command-line start of the environment's process to kill; null: the app
+    int signal;
+  } cases[] = {
+      {"proot killed", "", SIGKILL},  // filled in below: the package's proot
+      {"the start script's shell killed", "./busybox ash start_pico_proot.sh", SIGKILL},
+      {"the launcher's shell killed", "sh -c export HOME=", SIGKILL},
+      {"the app hung up", nullptr, SIGHUP},
+      {"the app terminated", nullptr, SIGTERM},
+      {"the app interrupted", nullptr, SIGINT},
+  };
+  const std::string proot = home.pkg + "/proot ";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log = testsupport::make_temp_dir("app-log") + "/app.txt";
+    start_app();
+    ASSERT_TRUE(wait_for([&] { return demo_on_screen(); }, 60000)) << app_log();
+    int victim = *app;
+    if (c.victim) victim = environment_process(*c.victim ? c.victim : proot);
+    ASSERT_GT(victim, 0) << describe_leftovers();
+    ASSERT_TRUE(proc::signal_pid(victim, c.signal));
+    EXPECT_TRUE(proc::wait_for(*app, 20000).has_value()) << "the app did not end\n" << app_log();
+    EXPECT_TRUE(wait_for([&] { return home.leftovers().empty(); }, 5000)) << describe_leftovers() << app_log();
+    home.kill_leftovers();
+  }
+}
+
+// An app killed outright cannot end its console; the next start does, and ends nothing of the
+// user's that merely looks like it.
+TEST_F(AppE2E, AFreshStartEndsWhatAKilledAppLeftAndNothingElse) {
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  start_app();
+  ASSERT_TRUE(wait_for([&] { return demo_on_screen(); }, 60000)) << app_log();
+  proc::BackgroundOptions own;
+  own.new_session = true;
+  auto lookalike = proc::start_background("exec tail -f " + proc::shell_quote(home.pkg + "/start_pico_proot.sh"), own);
+  ASSERT_TRUE(lookalike);
+  strangers.push_back(*lookalike);
+
+  const std::vector<int> left = home.leftovers();
+  ASSERT_FALSE(left.empty());
+  ASSERT_TRUE(proc::signal_pid(*app, SIGKILL));
+  ASSERT_TRUE(proc::wait_for(*app, 5000).has_value());
+  platform::sleep_ms(500);
+  EXPECT_EQ(home.leftovers().size(), left.size()) << "the environment outlived the killed app\n" << describe_leftovers();
+
+  log = testsupport::make_temp_dir("app-log") + "/app.txt";
+  start_app();
+  ASSERT_TRUE(wait_for([&] { return demo_on_screen(); }, 30000)) << app_log();
+  EXPECT_NE(app_log().find("left by an earlier start"), std::string::npos) << app_log();
+  const std::vector<int> now = home.leftovers();
+  for (int pid : left) EXPECT_EQ(std::count(now.begin(), now.end(), pid), 0) << pid << " of the killed app lives on";
+  EXPECT_TRUE(proc::is_running(*lookalike)) << "a process that only names the package was killed";
+
+  ASSERT_TRUE(proc::signal_pid(*app, SIGTERM));
+  EXPECT_TRUE(proc::wait_for(*app, 20000).has_value()) << app_log();
+  EXPECT_TRUE(wait_for([&] { return home.leftovers().empty(); }, 5000)) << describe_leftovers();
+  EXPECT_TRUE(proc::is_running(*lookalike));
 }
