@@ -28,9 +28,23 @@ int main(int argc, char** argv) {
   // A signal to quit takes the same road out as the quit confirmation.
   platform::catch_termination_signals();
   const std::string launch_data = argc > 1 ? argv[1] : "";
-  if (!launch_data.empty() && platform::android::hand_to_running_instance(launch_data)) {
-    platform::log("Tindral: handed " + launch_data + " to the running instance");
-    return 0;
+  if (!launch_data.empty()) {
+    using platform::android::HandOver;
+    switch (platform::android::hand_to_running_instance(launch_data)) {
+      case HandOver::TAKEN:
+        platform::log("Tindral: handed " + launch_data + " to the running instance");
+        return 0;
+      case HandOver::TOO_LONG:
+        platform::log("Tindral: the cart's path or address is longer than the " +
+                      std::to_string(platform::android::MAX_LAUNCH_DATA_BYTES) +
+                      " bytes the running instance takes; it was not handed over");
+        return 1;
+      case HandOver::REFUSED:
+        platform::log("Tindral: the running instance did not take " + launch_data);
+        return 1;
+      case HandOver::NO_INSTANCE:
+        break;
+    }
   }
 
   platform::android::DesktopBridge bridge(launch_data);

@@ -132,6 +132,12 @@ TEST_P(AppE2E, FirstRunToTheConsoleAndBack) {
   ASSERT_TRUE(wait_for([&] { return demo_on_screen(); }, 20000));
   EXPECT_EQ(home.qemu_runs(), GetParam().emulated);
 
+  // Launch data too long for a hand-over is refused with its own message.
+  auto too_long = proc::run(env() + proc::shell_quote(kApp) + " /" + std::string(9000, 'x'));
+  EXPECT_EQ(too_long.exit_code, 1);
+  EXPECT_NE(too_long.err.find("longer than the 8192 bytes the running instance takes"), std::string::npos) << too_long.err;
+  EXPECT_EQ(too_long.err.find("another instance is already running"), std::string::npos) << too_long.err;
+
   // Ctrl+Q in the console ends it, and the app with it.
   ASSERT_EQ(x.xdotool("search --sync --name Tindral windowfocus --sync key ctrl+q"), 0);
   EXPECT_TRUE(proc::wait_for(*app, 20000).has_value()) << app_log();
