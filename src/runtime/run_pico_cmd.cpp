@@ -199,6 +199,9 @@ void RunPicoCmd::_decode_and_fix_path(const std::string& data, std::function<voi
     }
   }
   log("Downloading cart " + url + " to " + target);
+  platform::HttpOptions options;
+  options.timeout_ms = download_time_limit_ms;
+  download_for_first_launch_ = !launched_once_;
   download_ = platform::http_download(url, target, [done, target](platform::HttpResponse r) {
     if (r.ok()) {
       done(target);
@@ -206,7 +209,16 @@ void RunPicoCmd::_decode_and_fix_path(const std::string& data, std::function<voi
       log("Download failed (" + std::to_string(r.status) + "): " + r.error);
       done("");
     }
-  });
+  }, options);
+}
+
+bool RunPicoCmd::cancel_download() {
+  if (!download_.in_flight()) return false;
+  download_.cancel();
+  log("Download cancelled");
+  // The first launch must still happen, as after a failed download; a hand-over is dropped.
+  if (download_for_first_launch_) _launch_pico8("");
+  return true;
 }
 
 // --- start and launch ---
@@ -284,6 +296,7 @@ void RunPicoCmd::_start_environment(const std::string& command, proc::Background
 }
 
 void RunPicoCmd::_launch_pico8(const std::string& target) {
+  launched_once_ = true;
   if (pico_pid || console_group_) {
     kill_all_pico_processes();
     pico_pid.reset();
@@ -420,15 +433,26 @@ void RunPicoCmd::_notify_intent() {
     if (f) f();
 }
 
+bool RunPicoCmd::_busy() const {
+  return restart_state != RestartState::IDLE || launch_in_progress() || downloading();
+}
+
 void RunPicoCmd::on_launch_data(const std::string& data) {
   log("Received launch data: " + data);
   is_intent_session = true;
   _notify_intent();
   if (data.empty()) return;
-  if (restart_state != RestartState::IDLE || launch_in_progress() || downloading()) {
-    log(std::string("Restart already in progress (State: ") + restart_state_name(restart_state) + ")");
+  if (_busy()) {
+    // The sender was told it arrived: the newest data waits for the restart or download to end.
+    log(std::string("Restart already in progress (State: ") + restart_state_name(restart_state) +
+        "), the launch data waits for it to end");
+    queued_launch_data_ = data;
     return;
   }
+  _accept_launch_data(data);
+}
+
+void RunPicoCmd::_accept_launch_data(const std::string& data) {
   if (data == last_received_data) {
     log("Ignoring duplicate/redundant intent data.");
     return;
@@ -473,6 +497,11 @@ void RunPicoCmd::frame_step() {
       _finish_launch();
     }
     return;
+  }
+  if (!queued_launch_data_.empty() && !_busy()) {
+    const std::string data = std::move(queued_launch_data_);
+    queued_launch_data_.clear();
+    _accept_launch_data(data);
   }
   switch (restart_state) {
     case RestartState::IDLE:

@@ -2,6 +2,7 @@
 // console's picture on screen, keys, the mouse, a cart handed over by a second start, and Ctrl+Q
 // ending it, with no process of the environment left. The aarch64 demo console, as in the
 // Raspberry Pi zip, goes the same way through qemu.
+#include "../platform/net/loopback_http_server.h"
 #include "e2e_home.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/files.h"
@@ -54,11 +55,12 @@ struct AppE2E : ::testing::TestWithParam<e2e::DemoZip> {
     // The app's own leak report would be Mesa's; the behaviour is what this test checks.
     return home.env() + "DISPLAY=" + proc::shell_quote(x.display()) + " ASAN_OPTIONS=detect_leaks=0 ";
   }
-  void start_app() {
+  void start_app(const std::string& launch_data = "") {
     proc::BackgroundOptions opt;
     opt.new_session = true;
     opt.err_file = log;
-    app = proc::start_background(env() + "exec " + proc::shell_quote(kApp), opt);
+    app = proc::start_background(
+        env() + "exec " + proc::shell_quote(kApp) + (launch_data.empty() ? "" : " " + proc::shell_quote(launch_data)), opt);
     ASSERT_TRUE(app);
   }
   std::string app_log() const { return platform::fs::read_text(log).value_or(""); }
@@ -207,4 +209,34 @@ TEST_F(AppE2E, AFreshStartEndsWhatAKilledAppLeftAndNothingElse) {
   EXPECT_TRUE(proc::wait_for(*app, 20000).has_value()) << app_log();
   EXPECT_TRUE(wait_for([&] { return home.leftovers().empty(); }, 5000)) << describe_leftovers();
   EXPECT_TRUE(proc::is_running(*lookalike));
+}
+
+// A cart address whose server trickles forever: Escape gives the download up and PICO-8 starts
+// without it; quitting during such a download leaves no partial file either.
+TEST_F(AppE2E, ATricklingDownloadIsCancelledByEscapeAndLeavesNoPartialFile) {
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  nettest::LoopbackHttpServer server;
+  const std::string carts = home.pub + "/data/carts";
+  auto partial_files = [&] {
+    int n = 0;
+    for (const auto& e : platform::fs::list(carts).value_or(std::vector<platform::fs::DirEntry>{}))
+      n += e.name.find(".part") != std::string::npos;
+    return n;
+  };
+  start_app(server.url("/trickle/slow.p8.png"));
+  ASSERT_TRUE(wait_for([&] { return partial_files() == 1; }, 60000)) << app_log();
+  ASSERT_EQ(x.xdotool("search --sync --name Tindral windowfocus --sync key Escape"), 0);
+  ASSERT_TRUE(wait_for([&] { return demo_on_screen(); }, 20000)) << app_log();
+  EXPECT_EQ(args_log(), "-splore\n-root_path\n/home/public/data/carts\n") << "started without the cart";
+  EXPECT_EQ(partial_files(), 0);
+  ASSERT_TRUE(proc::signal_pid(*app, SIGTERM));
+  ASSERT_TRUE(proc::wait_for(*app, 20000).has_value()) << app_log();
+
+  log = testsupport::make_temp_dir("app-log") + "/app.txt";
+  start_app(server.url("/trickle/slow.p8.png"));
+  ASSERT_TRUE(wait_for([&] { return partial_files() == 1; }, 30000)) << app_log();
+  ASSERT_TRUE(proc::signal_pid(*app, SIGTERM));
+  ASSERT_TRUE(proc::wait_for(*app, 20000).has_value()) << app_log();
+  EXPECT_EQ(partial_files(), 0) << "quitting during the download";
+  EXPECT_FALSE(platform::fs::exists(carts + "/slow.p8.png"));
 }

@@ -210,8 +210,6 @@ TEST_F(LauncherFixture, RestartSequenceKeysAndTimers) {
 
   launcher.on_launch_data("/carts/next.p8");
   EXPECT_EQ(launcher.restart_state, RestartState::REQUESTED);
-  launcher.on_launch_data("/carts/other.p8");
-  EXPECT_TRUE(log.contains("Restart already in progress (State: REQUESTED)"));
 
   auto keys = [&] {
     std::vector<std::array<int, 3>> out;
@@ -572,4 +570,71 @@ TEST_F(LauncherFixture, TheEnvironmentIsEndedByItsGroupAndEveryShellIsReaped) {
   EXPECT_TRUE(wait_until([&] { return zombies() <= zombies_before; })) << "a shell was left unreaped";
   proc::signal_group(*lookalike, proc::sig_kill());
   proc::wait_for(*lookalike, 2000);
+}
+
+// Launch data handed over while a download or a restart runs is not lost: the newest waits and is
+// applied when that ends.
+TEST_F(LauncherFixture, HandOversDuringADownloadOrARestartAreAppliedAfterIt) {
+  nettest::LoopbackHttpServer server;
+  platform::LogCapture log;
+  RunPicoCmd launcher(nullptr, hooks);
+  launcher.start("");
+  ASSERT_TRUE(launcher.pico_pid);
+  auto step_until = [&](const std::function<bool()>& cond) {
+    return wait_until([&] {
+      launcher.frame_step();
+      return cond();
+    });
+  };
+  auto ran = [&](const std::string& cart) {
+    auto args = lines_of(args_file);
+    return args.size() > 1 && args[1] == "/home/custom_mount/" + cart;
+  };
+
+  launcher.on_launch_data(server.url("/slow/first.p8.png"));
+  ASSERT_TRUE(launcher.downloading());
+  launcher.on_launch_data("/carts/older.p8");
+  launcher.on_launch_data("/carts/newer.p8");
+  EXPECT_EQ(launcher.queued_launch_data(), "/carts/newer.p8") << "the newest waits";
+  ASSERT_TRUE(step_until([&] { return launcher.pending_restart_path == pub + "/data/carts/first.p8.png"; }));
+  ASSERT_TRUE(step_until([&] { return ran("newer.p8"); })) << "applied after the download's restart";
+  EXPECT_TRUE(launcher.queued_launch_data().empty());
+
+  launcher.on_launch_data("/carts/during.p8");
+  ASSERT_NE(launcher.restart_state, RestartState::IDLE);
+  launcher.on_launch_data("/carts/after.p8");
+  ASSERT_TRUE(step_until([&] { return ran("after.p8"); })) << "applied after the restart";
+  ASSERT_TRUE(step_until([&] { return launcher.restart_state == RestartState::IDLE; }));
+  EXPECT_EQ(log.count("Launching PICO-8:"), 5) << "the first start, then first, newer, during, after";
+  EXPECT_FALSE(log.contains("older.p8'")) << "replaced by newer data before its turn";
+}
+
+// A server that trickles a cart forever neither holds the start for ever nor leaves its partial
+// file: a time limit or a cancel ends the download, and PICO-8 starts without the cart.
+TEST_F(LauncherFixture, ADownloadThatNeverEndsIsGivenUpWithoutATrace) {
+  nettest::LoopbackHttpServer server;
+  const struct {
+    const char* name;
+    int limit_ms;
+    bool cancel;
+  } cases[] = {{"time limit", 600, false}, {"cancelled", RunPicoCmd::DOWNLOAD_TIME_LIMIT_MS, true}};
+  const std::string carts = pub + "/data/carts";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(args_file);
+    RunPicoCmd launcher(nullptr, hooks);
+    launcher.download_time_limit_ms = c.limit_ms;
+    launcher.start(server.url("/trickle/x.p8.png"));
+    ASSERT_TRUE(launcher.downloading());
+    ASSERT_TRUE(wait_until([&] { return fs::list(carts) && !fs::list(carts)->empty(); })) << "the partial file";
+    if (c.cancel) {
+      EXPECT_TRUE(launcher.cancel_download());
+      EXPECT_TRUE(fs::list(carts)->empty()) << "gone at once";
+    }
+    ASSERT_TRUE(wait_until([&] { return launcher.pico_pid.has_value(); }, 5000));
+    ASSERT_TRUE(proc::wait_for(*launcher.pico_pid, 5000));
+    EXPECT_EQ(lines_of(args_file)[0], "-splore") << "started without the cart";
+    EXPECT_TRUE(fs::list(carts)->empty());
+    EXPECT_FALSE(launcher.cancel_download()) << "nothing left to cancel";
+  }
 }
