@@ -45,6 +45,8 @@ std::optional<std::vector<DirEntry>> list(const std::string& path, std::string* 
 // Modification time in Unix seconds.
 std::optional<std::int64_t> mtime(const std::string& path);
 std::optional<std::uint64_t> file_size(const std::string& path);
+// Bytes this user may still write on the file system that holds `path`.
+std::optional<std::uint64_t> available_bytes(const std::string& path);
 
 // Path helpers (pure string work).
 std::string join(std::string_view a, std::string_view b);

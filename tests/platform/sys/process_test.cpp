@@ -1,3 +1,4 @@
+#include "platform/sys/background_job.h"
 #include "platform/sys/files.h"
 #include "platform/sys/process.h"
 #include "support/temp_home.h"
@@ -218,4 +219,40 @@ TEST(Process, ChildrenNobodyAsksAboutAreReaped) {
     now = zombie_children();
   }
   EXPECT_LE(now, before);
+}
+
+TEST(BackgroundJob, OutcomesArriveWithoutWaitingAndCancelEndsTheWholeCommand) {
+  using platform::BackgroundJob;
+  auto outcome_of = [](BackgroundJob job) {
+    for (int i = 0; i < 500; ++i) {
+      if (auto o = job.poll()) return *o;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return BackgroundJob::Outcome{false, -99, "timed out"};
+  };
+  const auto failed = outcome_of(BackgroundJob::command("exit 3", "", ""));
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.exit_code, 3);
+  EXPECT_TRUE(outcome_of(BackgroundJob::command("true", "", "")).ok);
+  const auto task_error = outcome_of(BackgroundJob::task([] { return std::string("disk full"); }));
+  EXPECT_FALSE(task_error.ok);
+  EXPECT_EQ(task_error.error, "disk full");
+  EXPECT_TRUE(outcome_of(BackgroundJob::task([] { return std::string(); })).ok);
+
+  BackgroundJob slow = BackgroundJob::command("sleep 30 & sleep 30 & wait", "", "");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(slow.poll()) << "still running: no outcome, and no wait for one";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  EXPECT_TRUE(slow.active());
+  int group = -1;
+  for (int i = 0; i < 200 && proc::group_members(group).size() < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int pid : proc::find_by_command_line("sleep 30 & sleep 30 & wait")) group = proc::process_group_of(pid);
+  }
+  ASSERT_EQ(proc::group_members(group).size(), 3u) << "the shell and its two sleeps, in a group of their own";
+  slow.cancel();
+  EXPECT_FALSE(slow.active());
+  for (int i = 0; i < 200 && !proc::group_members(group).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(proc::group_members(group).empty()) << "what the command started ended with it";
 }
