@@ -1,9 +1,12 @@
 #include "platform/sys/files.h"
 
+#include "platform/sys/clock.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -165,6 +168,33 @@ bool copy_file(const std::string& from, const std::string& to, std::string* erro
     return false;
   }
   return true;
+}
+
+std::optional<std::string> keep_aside(const std::string& path, std::string* error) {
+  const std::time_t now = static_cast<std::time_t>(platform::unix_now());
+  std::tm utc {};
+  ::gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  const std::string base = path + ".bad-" + stamp;
+  for (int n = 1; n < 1000; ++n) {
+    const std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
+    // RENAME_NOREPLACE: an earlier file of this name is never overwritten, even by a race.
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno == EEXIST) continue;
+    if (errno == EINVAL || errno == ENOSYS) {
+      // A file system without it: a hard link fails on an existing name as well.
+      if (::link(path.c_str(), aside.c_str()) == 0) {
+        ::unlink(path.c_str());
+        return aside;
+      }
+      if (errno == EEXIST) continue;
+    }
+    set_error(error, errno);
+    return std::nullopt;
+  }
+  set_error(error, EEXIST);
+  return std::nullopt;
 }
 
 bool rename(const std::string& from, const std::string& to, std::string* error) {
