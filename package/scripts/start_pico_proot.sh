@@ -164,6 +164,26 @@ launcher_bind() {
   esac
 }
 
+# The binds of both roads, each one word: BIND_TMP (the pipes), BIND_PTMP, BIND_PUBLIC,
+# BIND_DATA, and the launcher's BIND_EXTRA, BIND_ROOT, BIND_BBS (empty when unset).
+make_binds() {
+  "$BB" rm -rf "$PKG/binds" && "$BB" mkdir -p "$PKG/binds" || return 1
+  bind_option "$PKG/tmp" "$PIPES_GUEST"
+  BIND_TMP=$OPTION
+  bind_option "$PKG/ptmp" /tmp
+  BIND_PTMP=$OPTION
+  bind_option "$PUBLIC" /home/public
+  BIND_PUBLIC=$OPTION
+  bind_option "$PUBLIC/data" /home/pico/.lexaloffle/pico-8
+  BIND_DATA=$OPTION
+  launcher_bind "$PROOT_EXTRA_BIND"
+  BIND_EXTRA=$OPTION
+  launcher_bind "$PROOT_ROOT_BIND"
+  BIND_ROOT=$OPTION
+  launcher_bind "$PROOT_BBS_BIND"
+  BIND_BBS=$OPTION
+}
+
 run_console() {
   binds="-b /usr -b /etc -b /dev -b /proc -b /sys"
   # rootfs/bin, lib, lib64 and sbin point into usr/ as on a merged-/usr system; a host that keeps
@@ -175,30 +195,18 @@ run_console() {
   [ -n "$SOUND_PID" ] && sound="SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=unix:$PULSE_GUEST"
   [ -x "$PKG/prootlb/loader" ] && export PROOT_LOADER="$PKG/prootlb/loader"
   export PROOT_TMP_DIR="$PKG/ptmp"
-  "$BB" rm -rf "$PKG/binds" && "$BB" mkdir -p "$PKG/binds" || return 1
+  make_binds || exit 1
+  cd "$PKG" || exit 1
   # LD_PRELOAD is set inside the guest, by env: set on proot it would load into proot itself.
-  # The guest's command line first, then the binds put in front of it, the last one first.
-  # shellcheck disable=SC2086 # the env words hold no spaces
-  set -- /usr/bin/env -u LD_LIBRARY_PATH -u PROOT_EXTRA_BIND -u PROOT_ROOT_BIND -u PROOT_BBS_BIND \
+  # shellcheck disable=SC2086 # $binds and the env words hold no spaces
+  exec "$PKG/proot" -r "$ROOTFS" -w /home/pico $binds \
+    "$BIND_TMP" "$BIND_PTMP" "$BIND_PUBLIC" "$BIND_DATA" \
+    ${BIND_EXTRA:+"$BIND_EXTRA"} ${BIND_ROOT:+"$BIND_ROOT"} ${BIND_BBS:+"$BIND_BBS"} \
+    /usr/bin/env -u LD_LIBRARY_PATH -u PROOT_EXTRA_BIND -u PROOT_ROOT_BIND -u PROOT_BBS_BIND \
     -u PROOT_LOADER -u PROOT_TMP_DIR -u PULSE_RUNTIME_PATH -u PULSE_STATE_PATH -u DISPLAY -u WAYLAND_DISPLAY \
     HOME=/home/pico PATH=/opt/tindral/bin:/usr/local/bin:/usr/bin:/bin XDG_RUNTIME_DIR=/tmp \
     SDL_VIDEODRIVER=dummy $sound TINDRAL_PIPE_DIR="$PIPES_GUEST" LD_PRELOAD="$SHIM_GUEST" \
     "$CONSOLE_GUEST" "$@"
-  for value in "$PROOT_BBS_BIND" "$PROOT_ROOT_BIND" "$PROOT_EXTRA_BIND"; do
-    launcher_bind "$value"
-    if [ -n "$OPTION" ]; then set -- "$OPTION" "$@"; fi
-  done
-  bind_option "$PUBLIC/data" /home/pico/.lexaloffle/pico-8
-  set -- "$OPTION" "$@"
-  bind_option "$PUBLIC" /home/public
-  set -- "$OPTION" "$@"
-  bind_option "$PKG/ptmp" /tmp
-  set -- "$OPTION" "$@"
-  bind_option "$PKG/tmp" "$PIPES_GUEST"
-  set -- "$OPTION" "$@"
-  cd "$PKG" || return 1
-  # shellcheck disable=SC2086 # $binds holds no spaces
-  exec "$PKG/proot" -r "$ROOTFS" -w /home/pico $binds "$@"
 }
 
 # The emulated road: proot -q runs each guest program built for aarch64 through qemu, and host
@@ -215,6 +223,7 @@ run_console_emulated() {
   [ -n "$SOUND_PID" ] && sound="SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=unix:$PULSE_GUEST"
   [ -x "$PKG/prootlb/loader" ] && export PROOT_LOADER="$PKG/prootlb/loader"
   export PROOT_TMP_DIR="$PKG/ptmp"
+  make_binds || exit 1
   # proot splits the -q command at spaces: qemu is named relative to the package dir, whose path
   # may hold some.
   cd "$PKG" || exit 1
@@ -225,9 +234,8 @@ run_console_emulated() {
     SDL_VIDEODRIVER=dummy $sound TINDRAL_PIPE_DIR="$PIPES_GUEST" \
     "$PKG/enosys" "$PKG/proot" -q "./$QEMU_AARCH64 -U PROOT_TMP_DIR -U PROOT_LOADER -E LD_PRELOAD=$ARM64_SHIM_GUEST" \
     -r "$ROOTFS" -w /home/pico $binds \
-    -b "$PKG/tmp:$PIPES_GUEST" -b "$PKG/ptmp:/tmp" \
-    -b "$PUBLIC:/home/public" -b "$PUBLIC/data:/home/pico/.lexaloffle/pico-8" \
-    ${PROOT_EXTRA_BIND:+"$PROOT_EXTRA_BIND"} ${PROOT_ROOT_BIND:+"$PROOT_ROOT_BIND"} ${PROOT_BBS_BIND:+"$PROOT_BBS_BIND"} \
+    "$BIND_TMP" "$BIND_PTMP" "$BIND_PUBLIC" "$BIND_DATA" \
+    ${BIND_EXTRA:+"$BIND_EXTRA"} ${BIND_ROOT:+"$BIND_ROOT"} ${BIND_BBS:+"$BIND_BBS"} \
     "$CONSOLE_GUEST" "$@"
 }
 

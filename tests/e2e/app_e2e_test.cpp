@@ -148,7 +148,7 @@ TEST_P(AppE2E, FirstRunToTheConsoleAndBack) {
 
 // However a part of the console's environment dies, and however the app is told to stop, no
 // process of the environment outlives the app.
-TEST_F(AppE2E, NoProcessOfTheEnvironmentOutlivesTheApp) {
+TEST_P(AppE2E, NoProcessOfTheEnvironmentOutlivesTheApp) {
   ASSERT_TRUE(x.ok()) << "Xvfb did not start";
   const struct {
     const char* name;
@@ -180,7 +180,7 @@ TEST_F(AppE2E, NoProcessOfTheEnvironmentOutlivesTheApp) {
 
 // An app killed outright cannot end its console; the next start does, and ends nothing of the
 // user's that merely looks like it.
-TEST_F(AppE2E, AFreshStartEndsWhatAKilledAppLeftAndNothingElse) {
+TEST_P(AppE2E, AFreshStartEndsWhatAKilledAppLeftAndNothingElse) {
   ASSERT_TRUE(x.ok()) << "Xvfb did not start";
   start_app();
   ASSERT_TRUE(wait_for([&] { return demo_on_screen(); }, 60000)) << app_log();
@@ -213,7 +213,8 @@ TEST_F(AppE2E, AFreshStartEndsWhatAKilledAppLeftAndNothingElse) {
 
 // A cart address whose server trickles forever: Escape gives the download up and PICO-8 starts
 // without it; quitting during such a download leaves no partial file either.
-TEST_F(AppE2E, ATricklingDownloadIsCancelledByEscapeAndLeavesNoPartialFile) {
+TEST_P(AppE2E, ATricklingDownloadIsCancelledByEscapeAndLeavesNoPartialFile) {
+  if (GetParam().emulated) GTEST_SKIP() << "the download comes before any console runs: one console suffices";
   ASSERT_TRUE(x.ok()) << "Xvfb did not start";
   nettest::LoopbackHttpServer server;
   const std::string carts = home.pub + "/data/carts";

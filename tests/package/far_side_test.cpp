@@ -273,7 +273,7 @@ TEST_P(FarSideEach, ArgumentsAndBindsReachTheConsoleUnchanged) {
 }
 
 // proot cuts its binds at the first ':': folders whose paths hold one still reach the console.
-TEST_F(FarSide, FoldersWhosePathsHoldAColonReachTheConsole) {
+TEST_P(FarSideEach, FoldersWhosePathsHoldAColonReachTheConsole) {
   const struct {
     const char* name;
     bool colon_in_data_dir, colon_in_public, colon_in_cart_folder;
@@ -284,7 +284,7 @@ TEST_F(FarSide, FoldersWhosePathsHoldAColonReachTheConsole) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    install(c.colon_in_data_dir ? testsupport::make_temp_dir("my:data") + "/tindral" : "");
+    FarSide::install(c.colon_in_data_dir ? testsupport::make_temp_dir("my:data") + "/tindral" : "", GetParam().zip);
     if (c.colon_in_public) public_ = testsupport::make_temp_dir("Documents:pico8");
     const std::string carts = testsupport::make_temp_dir(c.colon_in_cart_folder ? "carts: the best" : "carts");
     testsupport::write_file(carts + "/c.p8", "cart");
