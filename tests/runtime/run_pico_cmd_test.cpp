@@ -469,6 +469,15 @@ TEST_F(LauncherFixture, ThePipesArePrivateToTheUser) {
 }
 
 namespace {
+// Ends a process group the test started when the test ends, failed or not.
+struct EndGroupAtExit {
+  int pgid;
+  ~EndGroupAtExit() {
+    proc::signal_group(pgid, proc::sig_kill());
+    proc::wait_for(pgid, 2000);
+  }
+};
+
 // A process group of the "user" or of an earlier start: a shell with one child, both carrying
 // `environment`.
 int start_group(const std::vector<std::string>& environment) {
@@ -499,6 +508,7 @@ TEST_F(LauncherFixture, LeftoversOfAnEarlierStartAreEndedOnlyWhenMarkedAsItsOwn)
     SCOPED_TRACE(c.name);
     const int group = start_group(c.environment);
     ASSERT_GT(group, 1);
+    const EndGroupAtExit end_group{group};
     const auto members = proc::group_members(group);
     ASSERT_EQ(members.size(), 2u);
     remember_console_group({group, marker});
@@ -507,8 +517,6 @@ TEST_F(LauncherFixture, LeftoversOfAnEarlierStartAreEndedOnlyWhenMarkedAsItsOwn)
     EXPECT_FALSE(fs::exists(console_group_file())) << "the note is gone either way";
     platform::sleep_ms(50);
     EXPECT_EQ(proc::group_members(group).empty(), c.ended);
-    proc::signal_group(group, proc::sig_kill());
-    proc::wait_for(group, 2000);
   }
   testsupport::write_file(console_group_file(), "not a note");
   EXPECT_EQ(end_leftover_console_group(), 0);
@@ -523,6 +531,7 @@ TEST_F(LauncherFixture, TheEnvironmentIsEndedByItsGroupAndEveryShellIsReaped) {
   own.new_session = true;
   auto lookalike = proc::start_background("exec tail -f " + proc::shell_quote(pkg + "/start_pico_proot.sh"), own);
   ASSERT_TRUE(lookalike);
+  const EndGroupAtExit end_lookalike{*lookalike};
   auto zombies = [] {
     // Zombie children of this process: ended, never reaped.
     const std::string me = std::filesystem::read_symlink("/proc/self").string();
@@ -568,8 +577,6 @@ TEST_F(LauncherFixture, TheEnvironmentIsEndedByItsGroupAndEveryShellIsReaped) {
   }
   EXPECT_TRUE(proc::is_running(*lookalike)) << "a process that names the package is not the environment";
   EXPECT_TRUE(wait_until([&] { return zombies() <= zombies_before; })) << "a shell was left unreaped";
-  proc::signal_group(*lookalike, proc::sig_kill());
-  proc::wait_for(*lookalike, 2000);
 }
 
 // Launch data handed over while a download or a restart runs is not lost: the newest waits and is
