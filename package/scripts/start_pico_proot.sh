@@ -13,6 +13,8 @@
 # What the console sees: the host's /usr /etc /dev /proc /sys, the public folder as /home/public,
 # the public folder's data/ as its ~/.lexaloffle/pico-8, the package's tmp/ (the pipes) as
 # /opt/tindral/tmp, the package's ptmp/ as /tmp, and /opt/tindral/bin (xdg-open) first in PATH.
+# A folder whose path holds ':' (which proot's binds cannot carry) is bound through a link in the
+# package's binds/ folder.
 #
 # A console built for another processor: an aarch64 one (the Raspberry Pi build's pico8_64) runs
 # through the package's qemu-aarch64-static (proot -q) in rootfs without the host's /usr, where
@@ -134,6 +136,54 @@ start_sound_server() {
   stop_sound_server
 }
 
+# proot cuts a bind at its first ':', so a host path that holds one cannot be named there as it
+# is: it is named through a link to it in the package's binds/ folder (proot follows links), by
+# a relative name (proot starts in the package directory). Sets OPTION to --bind=host:guest.
+BIND_LINKS=0
+bind_option() {
+  host=$1
+  case "$host" in
+    *:*)
+      BIND_LINKS=$((BIND_LINKS + 1))
+      "$BB" ln -sfn "$host" "$PKG/binds/$BIND_LINKS" || say "cannot link $host for proot: the console will not see it"
+      host="binds/$BIND_LINKS"
+      ;;
+  esac
+  OPTION="--bind=$host:$2"
+}
+
+# A bind option of the launcher (--bind=host:guest, the guest under /home/, the host may hold
+# ':' anywhere) as OPTION; empty when unset.
+launcher_bind() {
+  case "$1" in
+    --bind=*:/home/*)
+      option=${1#--bind=}
+      bind_option "${option%:/home/*}" "/home/${option##*:/home/}"
+      ;;
+    *) OPTION=$1 ;;
+  esac
+}
+
+# The binds of both roads, each one word: BIND_TMP (the pipes), BIND_PTMP, BIND_PUBLIC,
+# BIND_DATA, and the launcher's BIND_EXTRA, BIND_ROOT, BIND_BBS (empty when unset).
+make_binds() {
+  "$BB" rm -rf "$PKG/binds" && "$BB" mkdir -p "$PKG/binds" || return 1
+  bind_option "$PKG/tmp" "$PIPES_GUEST"
+  BIND_TMP=$OPTION
+  bind_option "$PKG/ptmp" /tmp
+  BIND_PTMP=$OPTION
+  bind_option "$PUBLIC" /home/public
+  BIND_PUBLIC=$OPTION
+  bind_option "$PUBLIC/data" /home/pico/.lexaloffle/pico-8
+  BIND_DATA=$OPTION
+  launcher_bind "$PROOT_EXTRA_BIND"
+  BIND_EXTRA=$OPTION
+  launcher_bind "$PROOT_ROOT_BIND"
+  BIND_ROOT=$OPTION
+  launcher_bind "$PROOT_BBS_BIND"
+  BIND_BBS=$OPTION
+}
+
 run_console() {
   binds="-b /usr -b /etc -b /dev -b /proc -b /sys"
   # rootfs/bin, lib, lib64 and sbin point into usr/ as on a merged-/usr system; a host that keeps
@@ -145,12 +195,13 @@ run_console() {
   [ -n "$SOUND_PID" ] && sound="SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=unix:$PULSE_GUEST"
   [ -x "$PKG/prootlb/loader" ] && export PROOT_LOADER="$PKG/prootlb/loader"
   export PROOT_TMP_DIR="$PKG/ptmp"
+  make_binds || exit 1
+  cd "$PKG" || exit 1
   # LD_PRELOAD is set inside the guest, by env: set on proot it would load into proot itself.
   # shellcheck disable=SC2086 # $binds and the env words hold no spaces
   exec "$PKG/proot" -r "$ROOTFS" -w /home/pico $binds \
-    -b "$PKG/tmp:$PIPES_GUEST" -b "$PKG/ptmp:/tmp" \
-    -b "$PUBLIC:/home/public" -b "$PUBLIC/data:/home/pico/.lexaloffle/pico-8" \
-    ${PROOT_EXTRA_BIND:+"$PROOT_EXTRA_BIND"} ${PROOT_ROOT_BIND:+"$PROOT_ROOT_BIND"} ${PROOT_BBS_BIND:+"$PROOT_BBS_BIND"} \
+    "$BIND_TMP" "$BIND_PTMP" "$BIND_PUBLIC" "$BIND_DATA" \
+    ${BIND_EXTRA:+"$BIND_EXTRA"} ${BIND_ROOT:+"$BIND_ROOT"} ${BIND_BBS:+"$BIND_BBS"} \
     /usr/bin/env -u LD_LIBRARY_PATH -u PROOT_EXTRA_BIND -u PROOT_ROOT_BIND -u PROOT_BBS_BIND \
     -u PROOT_LOADER -u PROOT_TMP_DIR -u PULSE_RUNTIME_PATH -u PULSE_STATE_PATH -u DISPLAY -u WAYLAND_DISPLAY \
     HOME=/home/pico PATH=/opt/tindral/bin:/usr/local/bin:/usr/bin:/bin XDG_RUNTIME_DIR=/tmp \
@@ -172,6 +223,7 @@ run_console_emulated() {
   [ -n "$SOUND_PID" ] && sound="SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=unix:$PULSE_GUEST"
   [ -x "$PKG/prootlb/loader" ] && export PROOT_LOADER="$PKG/prootlb/loader"
   export PROOT_TMP_DIR="$PKG/ptmp"
+  make_binds || exit 1
   # proot splits the -q command at spaces: qemu is named relative to the package dir, whose path
   # may hold some.
   cd "$PKG" || exit 1
@@ -182,9 +234,8 @@ run_console_emulated() {
     SDL_VIDEODRIVER=dummy $sound TINDRAL_PIPE_DIR="$PIPES_GUEST" \
     "$PKG/enosys" "$PKG/proot" -q "./$QEMU_AARCH64 -U PROOT_TMP_DIR -U PROOT_LOADER -E LD_PRELOAD=$ARM64_SHIM_GUEST" \
     -r "$ROOTFS" -w /home/pico $binds \
-    -b "$PKG/tmp:$PIPES_GUEST" -b "$PKG/ptmp:/tmp" \
-    -b "$PUBLIC:/home/public" -b "$PUBLIC/data:/home/pico/.lexaloffle/pico-8" \
-    ${PROOT_EXTRA_BIND:+"$PROOT_EXTRA_BIND"} ${PROOT_ROOT_BIND:+"$PROOT_ROOT_BIND"} ${PROOT_BBS_BIND:+"$PROOT_BBS_BIND"} \
+    "$BIND_TMP" "$BIND_PTMP" "$BIND_PUBLIC" "$BIND_DATA" \
+    ${BIND_EXTRA:+"$BIND_EXTRA"} ${BIND_ROOT:+"$BIND_ROOT"} ${BIND_BBS:+"$BIND_BBS"} \
     "$CONSOLE_GUEST" "$@"
 }
 

@@ -437,10 +437,19 @@ static void push(SDL_Event* event) {
   if (real.PushEvent) real.PushEvent(event);
 }
 
-static int already_taken(unsigned seq) {
-  if (!taken_any) return 0;
-  unsigned echo = atomic_load(&echo_seq);
-  return ((echo - seq) & 0xffffu) < 32768u;
+/* Key and character records are numbered by the app: each new one is the last plus one, 0
+ * skipped, and after a pipe reset it writes its unacknowledged ones again. So only a number just
+ * ahead of the last one taken is new; one at or behind it was taken already, and one further ahead
+ * is none the app made (garbage, or a replay of another session). Neither of those may move the
+ * count, or the user's own next keys would read as old ones and be dropped. The first record taken
+ * after start sets the count, as the app's counter runs on across console restarts. */
+enum { SEQ_WINDOW = 16 };
+
+static int is_next_record(unsigned seq) {
+  if (seq == 0) return 0;
+  if (!taken_any) return 1;
+  const unsigned ahead = (seq - atomic_load(&echo_seq)) & 0xffffu;
+  return ahead >= 1 && ahead <= SEQ_WINDOW;
 }
 
 static void deliver_key(const uint8_t* r) {
@@ -541,8 +550,7 @@ static void deliver_input(void) {
       }
       if (r[0] != REC_KEY && r[0] != REC_CHAR) continue;
       const unsigned seq = (unsigned)(r[6] | (r[7] << 8));
-      /* After a pipe reset the app writes its unacknowledged records again. */
-      if (already_taken(seq)) continue;
+      if (!is_next_record(seq)) continue;
       if (r[0] == REC_KEY) deliver_key(r); else deliver_char(r);
       atomic_store(&echo_seq, seq);
       taken_any = 1;

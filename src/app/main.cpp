@@ -8,10 +8,12 @@
 #include "platform/sys/log.h"
 #include "platform/sys/paths.h"
 #include "platform/sys/pipes.h"
+#include "platform/sys/termination.h"
 #include "platform/ui/scene_tree.h"
 #include "platform/window/window.h"
 #include "input/key_events.h"
 #include "runtime/boot/boot_screen.h"
+#include "runtime/console_group.h"
 #include "runtime/pico_boot_manager.h"
 #include "runtime/video_streamer.h"
 #include "widgets/app_theme.h"
@@ -23,10 +25,26 @@ namespace ui = platform::ui;
 
 int main(int argc, char** argv) {
   platform::pipes::ignore_sigpipe();
+  // A signal to quit takes the same road out as the quit confirmation.
+  platform::catch_termination_signals();
   const std::string launch_data = argc > 1 ? argv[1] : "";
-  if (!launch_data.empty() && platform::android::hand_to_running_instance(launch_data)) {
-    platform::log("Tindral: handed " + launch_data + " to the running instance");
-    return 0;
+  if (!launch_data.empty()) {
+    using platform::android::HandOver;
+    switch (platform::android::hand_to_running_instance(launch_data)) {
+      case HandOver::TAKEN:
+        platform::log("Tindral: handed " + launch_data + " to the running instance");
+        return 0;
+      case HandOver::TOO_LONG:
+        platform::log("Tindral: the cart's path or address is longer than the " +
+                      std::to_string(platform::android::MAX_LAUNCH_DATA_BYTES) +
+                      " bytes the running instance takes; it was not handed over");
+        return 1;
+      case HandOver::REFUSED:
+        platform::log("Tindral: the running instance did not take " + launch_data);
+        return 1;
+      case HandOver::NO_INSTANCE:
+        break;
+    }
   }
 
   platform::android::DesktopBridge bridge(launch_data);
@@ -35,6 +53,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::android::set_bridge(&bridge);
+  // The only instance now: a console an earlier start could not end (it was killed) goes first.
+  runtime::end_leftover_console_group();
   // Vibration is the first game controller's rumble on the desktop.
   platform::android::set_rumble_hook([](int ms, float amplitude) {
     platform::input::Gamepads::rumble(amplitude, amplitude, ms);
@@ -60,7 +80,13 @@ int main(int argc, char** argv) {
       window->hide_system_keyboard();
   });
   window->set_event_sink([&](platform::input::InputEvent& e) { return tree.push_event(e); });
-  window->set_frame_callback([&](double dt) { tree.step(dt); });
+  window->set_frame_callback([&](double dt) {
+    if (platform::termination_requested() && !window->quitting()) {
+      platform::log("Tindral: signal " + std::to_string(platform::termination_signal()) + ", quitting");
+      window->quit();
+    }
+    tree.step(dt);
+  });
   window->set_draw_callback([&](platform::gfx::Renderer& r) { tree.draw(r); });
 
   runtime::PicoVideoStreamer* hub = nullptr;

@@ -338,9 +338,10 @@ void ActivityLogAnalyzer::reset_statistics() {
   set_cached_data(std::make_shared<const ActivityStats>());
 }
 
-ActivityStats ActivityLogAnalyzer::stats_from_json_text(std::string_view text) {
+ActivityStats ActivityLogAnalyzer::stats_from_json_text(std::string_view text, bool* damaged) {
   ActivityStats stats;
   auto j = nlohmann::json::parse(text, nullptr, false);
+  if (damaged) *damaged = j.is_discarded() || !j.is_object();
   if (j.is_discarded() || !j.is_object()) return stats;
   stats.last_analyzed_time = count_of(j, "last_analyzed_time");
   auto carts = j.find("carts");
@@ -403,7 +404,15 @@ void ActivityLogAnalyzer::perform_analysis(bool force_reset) {
   if (force_reset) {
     platform::log("ActivityLogAnalyzer: FORCE RESET is ON. Ignoring saved stats.");
   } else if (auto text = platform::fs::read_text(stats_file_path())) {
-    *loaded = stats_from_json_text(*text);
+    bool damaged = false;
+    *loaded = stats_from_json_text(*text, &damaged);
+    // The next save would replace it: the damaged file is kept, under a name of its own.
+    if (damaged) {
+      std::string error;
+      auto aside = platform::fs::keep_aside(stats_file_path(), &error);
+      platform::log("ActivityLogAnalyzer: " + std::string(STATS_FILE) + " is damaged, " +
+                    (aside ? "kept as " + *aside : "and could not be kept aside: " + error) + "; starting afresh");
+    }
   }
   publish(loaded, build_lookup(*loaded));
 

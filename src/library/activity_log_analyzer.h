@@ -111,7 +111,8 @@ class ActivityLogAnalyzer {
   static std::string log_file_path();
 
   // Statistics file format.
-  static ActivityStats stats_from_json_text(std::string_view text);  // bad text gives empty stats
+  // Bad text gives empty stats; `damaged` (when given) tells whether the text was no JSON object.
+  static ActivityStats stats_from_json_text(std::string_view text, bool* damaged = nullptr);
   static std::string stats_to_json_text(const ActivityStats& stats);
   // Reads the log at `path` in one pass; nullopt (and a log line) when it cannot be read,
   // else the time of its last timestamp line.

@@ -143,6 +143,10 @@ void BootFlow::frame_step() {
     auto step = std::move(steps_.front());
     steps_.pop_front();
     Step r = step();
+    if (r == Step::WAIT) {
+      steps_.push_front(std::move(step));
+      return;
+    }
     if (r == Step::YIELD) return;
     if (r == Step::STOP) {
       steps_.clear();
@@ -237,39 +241,96 @@ bool BootFlow::package_needs_unpacking(bool debug_build) {
   return false;
 }
 
+void BootFlow::then_in_background(std::function<platform::BackgroundJob()> start,
+                                  std::function<Step(const platform::BackgroundJob::Outcome&)> finish) {
+  then([this, start = std::move(start)] {
+    job_ = start();
+    return Step::NEXT;
+  });
+  then([this, finish = std::move(finish)] {
+    auto outcome = job_.poll();
+    if (outcome) return finish(*outcome);
+    // `start` had nothing to start: nothing to wait for.
+    if (!job_.active()) return finish(platform::BackgroundJob::Outcome{true, 0, ""});
+    return Step::WAIT;
+  });
+}
+
+namespace {
+platform::BackgroundJob copy_in_background(const std::string& from, const std::string& to) {
+  return platform::BackgroundJob::task([from, to] {
+    std::string error;
+    return fs::copy_file(from, to, &error) ? std::string() : (error.empty() ? std::string("copy failed") : error);
+  });
+}
+}  // namespace
+
+std::optional<std::string> BootFlow::unpack_size_problem(const std::string& zip_path) {
+  std::string error;
+  auto zip = platform::media::ZipArchive::open(zip_path, &error);
+  if (!zip) return std::nullopt;  // the unzip itself says what is wrong with it
+  std::uint64_t total = 0;
+  for (const auto& e : zip->entries()) total += std::min<std::uint64_t>(e.size, MAX_UNPACKED_ZIP_BYTES + 1);
+  auto mb = [](std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20); };
+  if (total > MAX_UNPACKED_ZIP_BYTES)
+    return "the zip unpacks to more than " + mb(MAX_UNPACKED_ZIP_BYTES) +
+           " MB, far more than a PICO-8 zip holds; remove it from Documents/pico8";
+  fs::make_dirs(appdata());
+  const std::uint64_t needed = total + fs::file_size(zip_path).value_or(0);
+  const auto free_bytes = fs::available_bytes(appdata());
+  if (free_bytes && needed > *free_bytes)
+    return "the zip needs " + mb(needed) + " MB, only " + mb(*free_bytes) + " MB are free";
+  return std::nullopt;
+}
+
 void BootFlow::run_setup() {
   view_.show_panel(BootPanel::PROGRESS);
   if (!has_storage_access()) progress("warning: all files access is disabled\n");
   fs::make_dirs(logs());
   fs::make_dirs(pub() + "/data/carts/.placeholder");
 
+  // tar, unzip and the copies of large files run off the UI thread: the panel keeps drawing.
   if (package_needs_unpacking(debug_build)) {
     then([this] {
       progress("cleaning up old package...\n");
       return Step::YIELD;
     });
-    then([this] {
-      fs::remove_all(pkg());
-      progress("extracting bootstrap package...");
-      return Step::YIELD;
-    });
-    then([this] {
-      const std::string tarball = appdata() + "/package.tar.gz";
-      fs::make_dirs(appdata());
-      if (!fs::copy_file(platform::paths::assets_folder() + "/package.dat", tarball)) {
-        progress("FAILED (disk full or permission error)\n");
-        return Step::STOP;
-      }
-      auto r = proc::run_to_files(q(PicoBootManager::BIN_PATH() + "/tar") + " --no-same-owner -xzf " + q(tarball) +
-                                      " -C " + q(appdata()),
-                                  logs() + "/tar_out.txt", logs() + "/tar_err.txt");
-      if (r.exit_code != 0) {
-        progress(printf_text("FAILED (exit code %d). Check logs/tar_err.txt\n", r.exit_code));
-        return Step::STOP;
-      }
-      progress("done\n");
-      return Step::YIELD;
-    });
+    then_in_background(
+        [] {
+          return platform::BackgroundJob::task([dir = pkg()] {
+            std::string error;
+            return fs::remove_all(dir, &error) ? std::string() : error;
+          });
+        },
+        [this](const platform::BackgroundJob::Outcome& o) {
+          if (!o.ok) log("Setup: cannot remove the old package: " + o.error);
+          progress("extracting bootstrap package...");
+          return Step::YIELD;
+        });
+    then_in_background(
+        [] {
+          fs::make_dirs(appdata());
+          return copy_in_background(platform::paths::assets_folder() + "/package.dat", appdata() + "/package.tar.gz");
+        },
+        [this](const platform::BackgroundJob::Outcome& o) {
+          if (o.ok) return Step::NEXT;
+          progress("FAILED (disk full or permission error)\n");
+          return Step::STOP;
+        });
+    then_in_background(
+        [] {
+          return platform::BackgroundJob::command(q(PicoBootManager::BIN_PATH() + "/tar") + " --no-same-owner -xzf " +
+                                                      q(appdata() + "/package.tar.gz") + " -C " + q(appdata()),
+                                                  logs() + "/tar_out.txt", logs() + "/tar_err.txt");
+        },
+        [this](const platform::BackgroundJob::Outcome& o) {
+          if (o.exit_code != 0) {
+            progress(printf_text("FAILED (exit code %d). Check logs/tar_err.txt\n", o.exit_code));
+            return Step::STOP;
+          }
+          progress("done\n");
+          return Step::YIELD;
+        });
   }
 
   then([this] {
@@ -282,28 +343,47 @@ void BootFlow::run_setup() {
   });
   then([this] {
     if (!unzip_needed_) return Step::NEXT;
-    const std::string console = pkg() + "/rootfs/home/pico/pico-8/pico8_64";
-    std::string error;
-    if (!fs::copy_file(pico_zip_path, appdata() + "/pico8.zip", &error)) {
-      progress("FAILED (copy failed: " + error + ")\n");
+    // Refused before anything is written: a zip bomb would fill the disk and freeze nothing less.
+    if (auto problem = unpack_size_problem(pico_zip_path)) {
+      progress("FAILED (" + *problem + ")\n");
       return Step::STOP;
     }
-    fs::set_mode(pkg() + "/unzip-pico.sh", 0755);
-    fs::set_mode(pkg() + "/busybox", 0755);
-    auto r = proc::run_to_files("cd " + q(pkg()) + " && " + q(PicoBootManager::BIN_PATH() + "/sh") + " unzip-pico.sh",
-                                logs() + "/zip_out.txt", logs() + "/zip_err.txt");
-    if (r.exit_code != 0) {
-      progress(printf_text("FAILED (exit code %d). Check logs/zip_err.txt\n", r.exit_code));
-      if (fs::exists(console)) fs::remove(console);
-      return Step::STOP;
-    }
-    if (!fs::exists(console)) {
-      progress("FAILED (pico8_64 not found after unzip)\n");
-      return Step::STOP;
-    }
-    progress("done\n");
-    return Step::YIELD;
+    return Step::NEXT;
   });
+  then_in_background(
+      [this] {
+        if (!unzip_needed_) return platform::BackgroundJob();
+        return copy_in_background(pico_zip_path, appdata() + "/pico8.zip");
+      },
+      [this](const platform::BackgroundJob::Outcome& o) {
+        if (!unzip_needed_ || o.ok) return Step::NEXT;
+        progress("FAILED (copy failed: " + o.error + ")\n");
+        return Step::STOP;
+      });
+  then_in_background(
+      [this] {
+        if (!unzip_needed_) return platform::BackgroundJob();
+        fs::set_mode(pkg() + "/unzip-pico.sh", 0755);
+        fs::set_mode(pkg() + "/busybox", 0755);
+        return platform::BackgroundJob::command(
+            "cd " + q(pkg()) + " && " + q(PicoBootManager::BIN_PATH() + "/sh") + " unzip-pico.sh",
+            logs() + "/zip_out.txt", logs() + "/zip_err.txt");
+      },
+      [this](const platform::BackgroundJob::Outcome& o) {
+        if (!unzip_needed_) return Step::NEXT;
+        const std::string console = pkg() + "/rootfs/home/pico/pico-8/pico8_64";
+        if (o.exit_code != 0) {
+          progress(printf_text("FAILED (exit code %d). Check logs/zip_err.txt\n", o.exit_code));
+          if (fs::exists(console)) fs::remove(console);
+          return Step::STOP;
+        }
+        if (!fs::exists(console)) {
+          progress("FAILED (pico8_64 not found after unzip)\n");
+          return Step::STOP;
+        }
+        progress("done\n");
+        return Step::YIELD;
+      });
   then([this] {
     if (unzip_needed_) copy_shaders();
     // Also on other starts, for homes set up before the app carried a default bezel.

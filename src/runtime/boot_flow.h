@@ -3,8 +3,12 @@
 // unpacking the bootstrap package and PICO-8, placing shaders, the default bezel, the
 // sound-server template and controller mappings, then the switch to the main screen. The screen
 // itself (three panels) is a BootView; this class decides what it shows.
+#include "platform/sys/background_job.h"
+
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,8 @@ class BootFlow {
   static const std::vector<std::string>& REQUIRED_FILES();
   static const std::vector<std::string>& SHADER_FILES();  // base names
   static constexpr const char* SHADER_EXTENSION = ".glsl";
+  // A PICO-8 Raspberry Pi zip unpacks to a few MB; one claiming more than this is no such zip.
+  static constexpr std::uint64_t MAX_UNPACKED_ZIP_BYTES = 256ull << 20;
 
   explicit BootFlow(BootView& view) : view_(view) {}
 
@@ -52,6 +58,8 @@ class BootFlow {
   void on_file_picked(const std::string& path);
 
   bool finished() const { return finished_; }
+  // True while setup steps remain (some may be waiting for work off the UI thread).
+  bool busy() const { return !steps_.empty(); }
   static std::string pico_zip_path;
 
   // --- the pieces, for tests and the options menu ---
@@ -68,16 +76,26 @@ class BootFlow {
   static void export_default_bezel(bool setting_up);
   static void select_sound_template();
   static int load_controller_mappings();
+  // Why the zip cannot be unpacked into the data directory (its entries would take more than
+  // the free space there, with the copy of the zip itself, or more than any PICO-8 zip holds),
+  // as the text of the FAILED status; nullopt when it fits.
+  static std::optional<std::string> unpack_size_problem(const std::string& zip_path);
 
  private:
-  enum class Step { NEXT, YIELD, STOP };
+  // NEXT: go on at once; YIELD: go on next frame; WAIT: run this step again next frame; STOP.
+  enum class Step { NEXT, YIELD, WAIT, STOP };
   void check_for_files();
   void run_setup();
+  // A step whose work runs off the UI thread: `start` starts it, the flow waits frame by frame
+  // for its outcome, then `finish` decides how to go on.
+  void then_in_background(std::function<platform::BackgroundJob()> start,
+                          std::function<Step(const platform::BackgroundJob::Outcome&)> finish);
   // Appends to the progress panel and writes the same text to the diagnostic log.
   void progress(const std::string& text);
   void then(std::function<Step()> step) { steps_.push_back(std::move(step)); }
   BootView& view_;
   std::deque<std::function<Step()>> steps_;
+  platform::BackgroundJob job_;  // the setup step running off the UI thread, if any
   bool started_ = false;
   bool waiting_for_permission_ = false;
   bool finished_ = false;

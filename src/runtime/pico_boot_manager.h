@@ -3,6 +3,7 @@
 // instance), and the first screen of the app that prepares PICO-8 and its environment.
 #include "platform/sys/settings_file.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,8 @@ class PicoBootManager {
   static std::string BIN_PATH();        // the system's sh, tar, chmod, mkdir
   static std::string PACKAGE_FOLDER();  // APPDATA_FOLDER + "/package"
   static constexpr const char* SETTINGS_FILE = "settings.cfg";
+  // A settings file larger than this is taken as damaged (real ones hold a few kilobytes).
+  static constexpr std::uint64_t MAX_SETTINGS_FILE_BYTES = 4u << 20;
 
   // --- settings store (UI thread) ---
   static void load_config();

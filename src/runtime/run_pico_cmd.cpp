@@ -79,6 +79,7 @@ RunPicoCmd::RunPicoCmd(LauncherHub* hub, Hooks hooks)
 RunPicoCmd::~RunPicoCmd() {
   url_->active = false;
   url_->open_url = nullptr;
+  kill_all_pico_processes();
 }
 
 // --- arguments ---
@@ -198,6 +199,9 @@ void RunPicoCmd::_decode_and_fix_path(const std::string& data, std::function<voi
     }
   }
   log("Downloading cart " + url + " to " + target);
+  platform::HttpOptions options;
+  options.timeout_ms = download_time_limit_ms;
+  download_for_first_launch_ = !launched_once_;
   download_ = platform::http_download(url, target, [done, target](platform::HttpResponse r) {
     if (r.ok()) {
       done(target);
@@ -205,7 +209,16 @@ void RunPicoCmd::_decode_and_fix_path(const std::string& data, std::function<voi
       log("Download failed (" + std::to_string(r.status) + "): " + r.error);
       done("");
     }
-  });
+  }, options);
+}
+
+bool RunPicoCmd::cancel_download() {
+  if (!download_.in_flight()) return false;
+  download_.cancel();
+  log("Download cancelled");
+  // The first launch must still happen, as after a failed download; a hand-over is dropped.
+  if (download_for_first_launch_) _launch_pico8("");
+  return true;
 }
 
 // --- start and launch ---
@@ -263,17 +276,28 @@ void RunPicoCmd::_start_telnet() {
   const std::string pkg = package_dir();
   run_logged("telnet link", "cd " + q(pkg) + " && ln -sf busybox ash");
   proc::BackgroundOptions opt;
-  opt.new_session = true;
   opt.out_file = logs_dir() + "/pico_out.txt";
   opt.err_file = logs_dir() + "/pico_err.txt";
   fs::make_dirs(logs_dir());
   // Loopback only: a shell without a password must never be reachable from the network.
-  pico_pid = proc::start_background(
-      "cd " + q(pkg) + " && LD_LIBRARY_PATH=. exec ./busybox telnetd -F -l ./ash -p 2323 -b 127.0.0.1", opt);
+  _start_environment("cd " + q(pkg) + " && LD_LIBRARY_PATH=. exec ./busybox telnetd -F -l ./ash -p 2323 -b 127.0.0.1",
+                     opt);
+}
+
+void RunPicoCmd::_start_environment(const std::string& command, proc::BackgroundOptions opt) {
+  ConsoleGroup group = new_console_group_marker();
+  opt.new_session = true;  // its own process group: every signal goes to that group only
+  opt.environment.push_back(group.environment_entry());
+  pico_pid = proc::start_background(command, opt);
+  if (!pico_pid) return;
+  group.pgid = *pico_pid;
+  console_group_ = group;
+  remember_console_group(group);
 }
 
 void RunPicoCmd::_launch_pico8(const std::string& target) {
-  if (pico_pid) {
+  launched_once_ = true;
+  if (pico_pid || console_group_) {
     kill_all_pico_processes();
     pico_pid.reset();
   }
@@ -293,7 +317,9 @@ void RunPicoCmd::_launch_pico8(const std::string& target) {
         "[ -p pico8.vid.old ] && (timeout 0.2 sh -c 'printf poke > pico8.vid.old' &) ; "
         "[ -p pico8.in.old ] && (timeout 0.2 sh -c 'cat pico8.in.old > /dev/null' &) ; "
         "[ -p xdgopen.old ] && (timeout 0.2 sh -c 'printf poke > xdgopen.old' &) ; true";
-    proc::start_background(pokes);
+    proc::BackgroundOptions poke_options;
+    poke_options.reap_when_done = true;
+    proc::start_background(pokes, poke_options);
     launch_step_ = LaunchStep::WAITING_FOR_PIPES;
     pipe_wait_started_ = platform::now_ms();
     if (hub_->is_pipe_reset_complete()) _finish_launch();
@@ -305,19 +331,20 @@ void RunPicoCmd::_launch_pico8(const std::string& target) {
 void RunPicoCmd::_finish_launch() {
   launch_step_ = LaunchStep::NONE;
   const std::string pkg = package_dir();
+  // The console runs as this user: nobody else may type into it, replace its picture or hand it
+  // web addresses, so the pipes are 0600 in folders only this user can enter.
   run_logged("pipes",
-             "cd " + q(pkg) + " && mkdir -p tmp && rm -f tmp/pico8.vid tmp/pico8.in tmp/xdgopen && "
-             "mkfifo tmp/pico8.vid tmp/pico8.in tmp/xdgopen && chmod 666 tmp/pico8.vid tmp/pico8.in tmp/xdgopen");
+             "cd " + q(pkg) + " && mkdir -p tmp ptmp && chmod 700 . tmp ptmp && "
+             "rm -f tmp/pico8.vid tmp/pico8.in tmp/xdgopen && mkfifo -m 600 tmp/pico8.vid tmp/pico8.in tmp/xdgopen");
   if (hub_) hub_->allow_connection();
   url_->connection_allowed = true;
   fs::make_dirs(logs_dir());
   proc::BackgroundOptions opt;
   opt.out_file = logs_dir() + "/pico_out.txt";
   opt.err_file = logs_dir() + "/pico_err.txt";
-  opt.new_session = true;  // its own process group: every signal goes to that group only
   const std::string cmd = build_command(pending_plan_);
   log("Launching PICO-8: " + cmd);
-  pico_pid = proc::start_background(cmd, opt);
+  _start_environment(cmd, opt);
   if (!pico_pid) log("PICO-8 shell could not be started");
   process_check_timer_ = platform::now_ms() + PROCESS_CHECK_MS;
   if (restart_state == RestartState::LAUNCHING) restart_state = RestartState::IDLE;
@@ -326,26 +353,23 @@ void RunPicoCmd::_finish_launch() {
 // --- processes ---
 
 void RunPicoCmd::kill_all_pico_processes() {
-  const std::string pkg = package_dir();
-  const int group = pico_pid ? *pico_pid : -1;
-  // Ours: in the group the launcher started, or naming the package directory.
-  const auto by_dir = proc::find_by_command_line(pkg);
-  auto ours = [&](int pid) {
-    if (group > 1 && proc::process_group_of(pid) == group) return true;
-    return std::find(by_dir.begin(), by_dir.end(), pid) != by_dir.end();
-  };
-  for (const char* name : {"start_pico_proot.sh", "proot", "qemu", "pico8_64", "pulseaudio"}) {
-    for (int pid : proc::find_by_command_line(name))
-      if (ours(pid)) proc::signal_pid(pid, proc::sig_kill());
-  }
-  if (group > 1) proc::signal_group(group, proc::sig_kill());
-  if (pico_pid) proc::wait_for(*pico_pid, 2000);
+  // A shell the launcher was handed without a group of its own leads its group all the same.
+  ConsoleGroup group = console_group_.value_or(ConsoleGroup{pico_pid.value_or(-1), ""});
+  if (group.pgid <= 1) return;
+  // Until its shell is reaped the group's number is ours; after that only marked processes are.
+  const bool leader_unreaped = proc::is_running(group.pgid);
+  end_console_group(group, leader_unreaped);
+  proc::wait_for(group.pgid, 2000);
+  if (console_group_) forget_console_group();
+  console_group_.reset();
 }
 
 void RunPicoCmd::_process_watch() {
   if (!pico_pid) return;
   if (proc::is_running(*pico_pid)) return;
   log("PICO-8 Process died! (PID: " + std::to_string(*pico_pid) + ")");
+  // What the shell leaves behind (a console whose proot was killed) goes with it.
+  kill_all_pico_processes();
   pico_pid.reset();
   if (hub_ && !hub_->has_pico_started())
     _show_start_failure();
@@ -379,7 +403,7 @@ void RunPicoCmd::_show_start_failure() {
 
 void RunPicoCmd::on_focus_changed(bool gained) {
   if (!pico_pid || *pico_pid <= 0) return;
-  const int group = *pico_pid;
+  const int group = console_group_ ? console_group_->pgid : *pico_pid;
   auto signal_env = [&](int sig) {
     int sent = 0;
     for (const char* name : {"proot", "pico8_64"})
@@ -409,15 +433,26 @@ void RunPicoCmd::_notify_intent() {
     if (f) f();
 }
 
+bool RunPicoCmd::_busy() const {
+  return restart_state != RestartState::IDLE || launch_in_progress() || downloading();
+}
+
 void RunPicoCmd::on_launch_data(const std::string& data) {
   log("Received launch data: " + data);
   is_intent_session = true;
   _notify_intent();
   if (data.empty()) return;
-  if (restart_state != RestartState::IDLE || launch_in_progress() || downloading()) {
-    log(std::string("Restart already in progress (State: ") + restart_state_name(restart_state) + ")");
+  if (_busy()) {
+    // The sender was told it arrived: the newest data waits for the restart or download to end.
+    log(std::string("Restart already in progress (State: ") + restart_state_name(restart_state) +
+        "), the launch data waits for it to end");
+    queued_launch_data_ = data;
     return;
   }
+  _accept_launch_data(data);
+}
+
+void RunPicoCmd::_accept_launch_data(const std::string& data) {
   if (data == last_received_data) {
     log("Ignoring duplicate/redundant intent data.");
     return;
@@ -462,6 +497,11 @@ void RunPicoCmd::frame_step() {
       _finish_launch();
     }
     return;
+  }
+  if (!queued_launch_data_.empty() && !_busy()) {
+    const std::string data = std::move(queued_launch_data_);
+    queued_launch_data_.clear();
+    _accept_launch_data(data);
   }
   switch (restart_state) {
     case RestartState::IDLE:

@@ -4,6 +4,8 @@
 // launch data from other apps into PICO-8 command lines, and serves the URL pipe. Around each
 // start it renames and recreates the three pipes in step with the hub's reader thread.
 #include "platform/net/http.h"
+#include "platform/sys/process.h"
+#include "runtime/console_group.h"
 
 #include <atomic>
 #include <cstdint>
@@ -48,6 +50,9 @@ class RunPicoCmd {
   static constexpr int GRACEFUL_QUIT_MS = 3000;
   static constexpr int PROCESS_CHECK_MS = 1000;
   static constexpr int PIPE_RELEASE_TIMEOUT_MS = 2000;
+  // A cart far larger than any real one still arrives within this on a slow line; a server that
+  // trickles bytes forever does not hold the start for ever.
+  static constexpr int DOWNLOAD_TIME_LIMIT_MS = 120000;
   static constexpr const char* START_FAILURE_TEXT =
       "PICO-8 could not start.\n\nClose the app and open it again: its files will be unpacked once more.\n\n"
       "If this keeps happening, check the files in Documents/pico8/logs.";
@@ -72,6 +77,7 @@ class RunPicoCmd {
   // Development switches, set before start().
   ExecutionMode execution_mode = ExecutionMode::PICO8;
   std::string debug_cart_path;
+  int download_time_limit_ms = DOWNLOAD_TIME_LIMIT_MS;
 
   // Start, once when the main screen is set up: `launch_data` is the bridge's stored data.
   void start(const std::string& launch_data);
@@ -81,6 +87,10 @@ class RunPicoCmd {
   void on_launch_data(const std::string& data);
   void restart_pico8();
   void on_focus_changed(bool gained);
+  // Gives up the cart download in progress (its partial file is removed). A download for the
+  // first launch then starts PICO-8 without a cart; one handed over at runtime is dropped.
+  // False when no download was in progress.
+  bool cancel_download();
 
   // --- state, for the hub and tests ---
   bool is_intent_session = false;
@@ -91,6 +101,8 @@ class RunPicoCmd {
   std::string last_received_data;
   bool launch_in_progress() const { return launch_step_ != LaunchStep::NONE; }
   bool downloading() const { return download_.in_flight(); }
+  // Launch data that arrived during a restart or download, applied when that ends (the newest).
+  const std::string& queued_launch_data() const { return queued_launch_data_; }
 
   // Observers of `intent_session_started`, called in subscription order.
   std::vector<std::function<void()>> intent_session_started;
@@ -107,21 +119,27 @@ class RunPicoCmd {
   // The file name a downloaded cart is stored under.
   static std::string download_file_name(const std::string& url);
 
-  // Kills every process of the environment this launcher started (and any left from an earlier
-  // run of the app: their command lines name the package directory). Waited for.
+  // Kills every process of the environment this launcher started: its process group, which the
+  // launcher keeps from the start until the group is ended. Waited for.
   void kill_all_pico_processes();
+  // The environment's process group while it may have processes (for tests).
+  const std::optional<ConsoleGroup>& console_group() const { return console_group_; }
 
   struct UrlThreadState;
 
  private:
   enum class LaunchStep { NONE, WAITING_FOR_PIPES };
   void _decode_and_fix_path(const std::string& data, std::function<void(std::string)> done);
+  bool _busy() const;
+  void _accept_launch_data(const std::string& data);
   void _launch_pico8(const std::string& target);
   void _finish_launch();
   void _complete_restart();
   void _process_watch();
   void _show_start_failure();
   void _start_telnet();
+  // Starts the environment's shell as leader of a new process group marked for this start.
+  void _start_environment(const std::string& command, platform::process::BackgroundOptions options);
   void _notify_intent();
 
   LauncherHub* hub_;
@@ -134,6 +152,10 @@ class RunPicoCmd {
   LaunchPlan pending_plan_;
   bool started_ = false;
   platform::HttpRequest download_;
+  bool download_for_first_launch_ = false;
+  bool launched_once_ = false;
+  std::string queued_launch_data_;
+  std::optional<ConsoleGroup> console_group_;
 };
 
 }  // namespace runtime

@@ -66,11 +66,29 @@ const std::vector<SettingKey>& PicoBootManager::setting_keys() {
   return keys;
 }
 
+namespace {
+// Keeps the user's file aside rather than overwriting it with defaults at the next save; an
+// earlier damaged file kept aside stays as it is.
+void keep_damaged_settings(const std::string& path, const std::string& why) {
+  std::string error;
+  if (auto aside = platform::fs::keep_aside(path, &error))
+    platform::log("PicoBootManager: settings.cfg could not be read (" + why + "), kept as " + *aside);
+  else
+    platform::log("PicoBootManager: settings.cfg could not be read (" + why + ") nor kept aside: " + error);
+  platform::log("PicoBootManager: settings.cfg not found or invalid, using defaults.");
+}
+}  // namespace
+
 void PicoBootManager::load_config() {
   if (g_loaded) return;
   g_loaded = true;
   g_store.clear();
   const std::string path = settings_path();
+  // Parsing tens of MB of settings would take gigabytes: no real file comes near this.
+  if (auto size = platform::fs::file_size(path); size && *size > MAX_SETTINGS_FILE_BYTES && platform::fs::is_file(path)) {
+    keep_damaged_settings(path, std::to_string(*size) + " bytes, far more than any settings file");
+    return;
+  }
   auto text = platform::fs::read_text(path);
   if (!text) {
     platform::log("PicoBootManager: settings.cfg not found or invalid, using defaults.");
@@ -79,11 +97,7 @@ void PicoBootManager::load_config() {
   std::string error;
   auto parsed = settings::parse(*text, &error);
   if (!parsed) {
-    // Keep the user's file aside rather than overwriting it with defaults at the next save.
-    const std::string aside = path + ".bad";
-    platform::fs::rename(path, aside);
-    platform::log("PicoBootManager: settings.cfg could not be read (" + error + "), kept as " + aside);
-    platform::log("PicoBootManager: settings.cfg not found or invalid, using defaults.");
+    keep_damaged_settings(path, error);
     return;
   }
   g_store = std::move(*parsed);

@@ -110,7 +110,7 @@ void PicoVideoStreamer::on_ready() {
     if (options_.quit_app) options_.quit_app();
   });
 
-  loading_ = make_child<ui::Label>("LoadingIndicator", "⏳ Starting PICO-8...");
+  loading_ = make_child<ui::Label>("LoadingIndicator", STARTING_TEXT);
   loading_->set_font_size(28);
   loading_->set_autosize(true);
   loading_->set_color(platform::Color(0.85f, 0.85f, 0.9f, 1));
@@ -149,6 +149,7 @@ bool PicoVideoStreamer::loading_visible() const { return loading_ && loading_->i
 const std::string& PicoVideoStreamer::debug_text() const { return debug_label_ ? debug_label_->text() : empty_; }
 
 bool PicoVideoStreamer::_on_unhandled(const pi::InputEvent& e) {
+  if (_cancel_download_on(e)) return true;
   if (_pointer_road(e)) return true;
   if (auto* k = pi::as<pi::KeyEvent>(e)) return keys_.physical_key(*k);
   if (auto* g = pi::as<pi::GamepadButtonEvent>(e)) return _gamepad_button(*g);
@@ -168,7 +169,27 @@ bool PicoVideoStreamer::_on_unhandled(const pi::InputEvent& e) {
   return false;
 }
 
+// While the cart to start on downloads, nothing else is on screen: cancel (Escape, the controller's
+// cancel button) or back give it up, and PICO-8 starts without it. A download handed over while
+// PICO-8 runs leaves these to PICO-8.
+bool PicoVideoStreamer::_cancel_download_on(const pi::InputEvent& e) {
+  RunPicoCmd* l = launcher();
+  if (!l || !l->downloading() || link_.has_pico_started()) return false;
+  auto a = ui_action(e);
+  if (!a || (a->action != ui::UIAction::CANCEL && a->action != ui::UIAction::MENU)) return false;
+  if (a->pressed && !a->echo) l->cancel_download();
+  return true;
+}
+
+void PicoVideoStreamer::_update_loading_text() {
+  const bool downloading = launcher() && launcher()->downloading();
+  if (!loading_ || downloading == loading_shows_download_) return;
+  loading_shows_download_ = downloading;
+  loading_->set_text(downloading ? DOWNLOADING_TEXT : STARTING_TEXT);
+}
+
 void PicoVideoStreamer::process(double dt) {
+  _update_loading_text();
   _present();
   _update_debug_label(dt);
   if (advanced_features_enabled_) _automatic_input_mode();

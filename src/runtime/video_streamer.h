@@ -39,6 +39,8 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub, publ
                                                                      "LandscapeUI/CornerButtons/Left/SettingsBtn"};
   static inline const std::vector<std::string> AUDIO_BTN_PATHS = {"Arranger/kbanchor/AudioBtn",
                                                                   "LandscapeUI/CornerButtons/Right/AudioBtn"};
+  static constexpr const char* STARTING_TEXT = "⏳ Starting PICO-8...";
+  static constexpr const char* DOWNLOADING_TEXT = "⏳ Downloading the cart... (Esc to cancel)";
 
   struct Options {
     std::string package_dir;       // holds tmp/ with the pipes
@@ -263,6 +265,8 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub, publ
   void _clear_combo_state();
   bool _pointer_driving() const;
   std::string _escape_key() const;
+  bool _cancel_download_on(const platform::input::InputEvent& e);
+  void _update_loading_text();
 
   Options options_;
   VideoLink link_;
@@ -273,6 +277,7 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub, publ
   display::BezelOverlay* bezel_overlay_ = nullptr;
   bool pointer_hidden_ = false;
   platform::ui::Label* loading_ = nullptr;
+  bool loading_shows_download_ = false;
   platform::ui::Label* debug_label_ = nullptr;
   platform::ui::NodeRef<platform::ui::Control> quit_overlay_;
   platform::ui::Control* metrics_box_ = nullptr;

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,10 +36,28 @@ struct Home {
     return "HOME=" + proc::shell_quote(root) + " XDG_DATA_HOME=" + proc::shell_quote(data) +
            " XDG_DOCUMENTS_DIR=" + proc::shell_quote(docs) + " ";
   }
-  // Processes still running whose command line names this home's package directory.
-  std::vector<int> leftovers() const { return platform::process::find_by_command_line(pkg); }
   // Whether the package's qemu runs (the console is emulated).
   bool qemu_runs() const { return !platform::process::find_by_command_line(pkg + "/qemu-aarch64-static").empty(); }
+  // Live processes of a console environment started from this home: the launcher marks them in
+  // their environment (the console inside proot included), and they inherit this home's data
+  // directory. `marker`: only those of one start.
+  std::vector<int> leftovers(const std::string& marker = "") const {
+    std::vector<int> out;
+    const std::string self = std::filesystem::read_symlink("/proc/self").string();
+    for (const auto& e : platform::fs::list("/proc").value_or(std::vector<platform::fs::DirEntry>{})) {
+      if (e.name.find_first_not_of("0123456789") != std::string::npos || e.name == self) continue;
+      const std::string stat = platform::fs::read_text("/proc/" + e.name + "/stat").value_or("");
+      const size_t close = stat.rfind(')');
+      if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
+      std::string env = platform::fs::read_text("/proc/" + e.name + "/environ").value_or("");
+      std::replace(env.begin(), env.end(), '\0', '\n');
+      env = "\n" + env;
+      if (env.find("\nXDG_DATA_HOME=" + data + "\n") == std::string::npos) continue;
+      if (env.find("\nTINDRAL_ENVIRONMENT=" + marker) == std::string::npos) continue;
+      out.push_back(std::stoi(e.name));
+    }
+    return out;
+  }
   void kill_leftovers() const {
     for (int pid : leftovers()) platform::process::signal_pid(pid, platform::process::sig_kill());
   }

@@ -53,7 +53,10 @@ struct HubE2E : ::testing::Test {
     NullView view;
     BootFlow flow(view);
     flow.start();
-    for (int i = 0; i < 50 && !view.switched; ++i) flow.frame_step();
+    for (int i = 0; i < 10000 && !view.switched && flow.busy(); ++i) {
+      flow.frame_step();
+      platform::sleep_ms(2);
+    }
     ASSERT_TRUE(view.switched) << view.progress;
     tree = std::make_unique<platform::ui::SceneTree>();
     widgets::setup_app_tree(*tree);

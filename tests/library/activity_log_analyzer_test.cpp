@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -240,12 +241,30 @@ TEST_P(LoadTest, ReadsWhatTheFileHolds) {
 INSTANTIATE_TEST_SUITE_P(Files, LoadTest, ::testing::ValuesIn(LOAD_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(AnalyzerTest, BrokenStatisticsFileStartsFromEmptyAndIsReplaced) {
-  write(stats_path(), "\x01garbage");
-  write_log(T1 + "/c/a.p8\np\n");
-  analyze();
-  EXPECT_EQ(current().carts.at("a").seconds, 3);
-  EXPECT_EQ(ActivityLogAnalyzer::stats_from_json_text(read(stats_path())).carts.at("a").seconds, 3);
+// A damaged statistics file is kept aside (an earlier one is never replaced) and logged, and the
+// analysis starts from empty.
+TEST_F(AnalyzerTest, BrokenStatisticsFileIsKeptAsideAndCountingStartsAfresh) {
+  auto kept = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(appdata()))
+      if (e.path().filename().string().rfind("activity_stats.json.bad-", 0) == 0) names.push_back(e.path().string());
+    return names;
+  };
+  for (const std::string damage : {"\x01garbage", "[\"a top-level array\"]"}) {
+    SCOPED_TRACE(damage);
+    write(stats_path(), damage);
+    write_log(T1 + "/c/a.p8\np\n");
+    platform::LogCapture log;
+    analyze();
+    EXPECT_EQ(current().carts.at("a").seconds, 3);
+    EXPECT_EQ(ActivityLogAnalyzer::stats_from_json_text(read(stats_path())).carts.at("a").seconds, 3);
+    EXPECT_TRUE(log.contains("ActivityLogAnalyzer: activity_stats.json is damaged, kept as " + stats_path() + ".bad-"));
+  }
+  const auto names = kept();
+  ASSERT_EQ(names.size(), 2u) << "the second damaged file replaced the first";
+  std::vector<std::string> contents = {read(names[0]), read(names[1])};
+  std::sort(contents.begin(), contents.end());
+  EXPECT_EQ(contents, (std::vector<std::string>{"\x01garbage", "[\"a top-level array\"]"}));
 }
 
 TEST_F(AnalyzerTest, CountsNearTheLimitDoNotOverflow) {

@@ -272,6 +272,41 @@ TEST_P(FarSideEach, ArgumentsAndBindsReachTheConsoleUnchanged) {
   expect_script_ends_with_nothing_left(5000);
 }
 
+// proot cuts its binds at the first ':': folders whose paths hold one still reach the console.
+TEST_P(FarSideEach, FoldersWhosePathsHoldAColonReachTheConsole) {
+  const struct {
+    const char* name;
+    bool colon_in_data_dir, colon_in_public, colon_in_cart_folder;
+  } cases[] = {
+      {"public folder", false, true, false},
+      {"cart folder outside the public folder", false, false, true},
+      {"data directory", true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FarSide::install(c.colon_in_data_dir ? testsupport::make_temp_dir("my:data") + "/tindral" : "", GetParam().zip);
+    if (c.colon_in_public) public_ = testsupport::make_temp_dir("Documents:pico8");
+    const std::string carts = testsupport::make_temp_dir(c.colon_in_cart_folder ? "carts: the best" : "carts");
+    testsupport::write_file(carts + "/c.p8", "cart");
+    testsupport::write_file(public_ + "/p.p8", "cart");
+    std::vector<std::string> env;
+    std::vector<std::string> args = {"-run", "/home/public/p.p8"};
+    if (c.colon_in_cart_folder) {
+      env.push_back("PROOT_EXTRA_BIND=--bind=" + carts + ":/home/custom_mount");
+      args = {"-run", "/home/custom_mount/c.p8"};
+    }
+    start(args, env);
+    AppLink app(pipes());
+    ASSERT_TRUE(app.open(START_MS)) << logs();
+    auto p = app.next(STEP_MS);
+    ASSERT_TRUE(p) << logs();
+    EXPECT_EQ(p->probe(6)[0], 255) << "the cart is not readable" << logs();
+    EXPECT_TRUE(fs::is_regular_file(public_ + "/logs/demo_console_args.txt")) << "the public folder is not bound";
+    quit(app);
+    expect_script_ends_with_nothing_left(5000);
+  }
+}
+
 TEST_F(FarSide, FindsThePublicFolderWhenNotToldExplicitly) {
   const struct {
     const char* name;

@@ -94,6 +94,12 @@ bool AppLink::send(const std::array<uint8_t, 8>& record) {
   return in_fd_ >= 0 && ::write(in_fd_, record.data(), record.size()) == ssize_t(record.size());
 }
 
+bool AppLink::send_together(const std::vector<std::array<uint8_t, 8>>& records) {
+  std::vector<uint8_t> bytes;
+  for (const auto& r : records) bytes.insert(bytes.end(), r.begin(), r.end());
+  return in_fd_ >= 0 && ::write(in_fd_, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+}
+
 std::optional<Packet> AppLink::next(int timeout_ms) {
   if (vid_fd_ < 0) return std::nullopt;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -148,7 +154,7 @@ int AppLink::count_packets(int ms) {
 
 bool make_fifo(const std::string& path) {
   ::unlink(path.c_str());
-  return mkfifo(path.c_str(), 0666) == 0 && chmod(path.c_str(), 0666) == 0;
+  return mkfifo(path.c_str(), 0600) == 0 && chmod(path.c_str(), 0600) == 0;
 }
 
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& cwd,
@@ -286,6 +292,7 @@ int install_demo_console(const UnpackedPackage& package, const std::string& zip)
 
 bool make_link_pipes(const std::string& package_dir) {
   std::filesystem::create_directories(package_dir + "/tmp");
+  chmod((package_dir + "/tmp").c_str(), 0700);
   return make_fifo(package_dir + "/tmp/pico8.vid") && make_fifo(package_dir + "/tmp/pico8.in") &&
          make_fifo(package_dir + "/tmp/xdgopen");
 }

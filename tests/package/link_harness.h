@@ -49,6 +49,8 @@ class AppLink {
   void close();
 
   bool send(const std::array<uint8_t, 8>& record);
+  // The records in one write, as a process other than the app might write them.
+  bool send_together(const std::vector<std::array<uint8_t, 8>>& records);
   // The next whole packet (resynchronising on the sync bytes), or nothing within timeout_ms.
   std::optional<Packet> next(int timeout_ms);
   // Packets until one satisfies `ok`; that packet, or nothing within timeout_ms.
@@ -94,7 +96,7 @@ UnpackedPackage unpack_package(const std::string& data_dir);
 // Copies a console zip (default: the demo console's) to <data dir>/pico8.zip and runs
 // unzip-pico.sh; its exit status.
 int install_demo_console(const UnpackedPackage& package, const std::string& zip = TINDRAL_DEMO_ZIP);
-// tmp/pico8.vid, tmp/pico8.in and tmp/xdgopen as the launcher makes them (mode 666).
+// tmp/pico8.vid, tmp/pico8.in and tmp/xdgopen as the launcher makes them (mode 600 in a 700 tmp).
 bool make_link_pipes(const std::string& package_dir);
 
 }  // namespace linktest

@@ -174,6 +174,46 @@ TEST(ShimLink, RecordsSentAgainAfterAResetAreTakenOnce) {
   }
 }
 
+// Records the app never made (far ahead of the count, sequence 0) or made long ago (a replay) are
+// dropped without moving the count, so the user's next key still arrives.
+TEST(ShimLink, ForeignAndReplayedRecordsNeverLockOutTheUsersNextKey) {
+  const uint8_t F = 9;  // the key the noise presses
+  const struct {
+    const char* name;
+    std::vector<std::array<uint8_t, 8>> noise;
+  } cases[] = {
+      {"far ahead, one 40-byte write",
+       {key_record(224, true, false, 0, 30000), key_record(F, true, false, 64, 30001), key_record(F, false, false, 64, 30002),
+        key_record(224, false, false, 0, 30003), char_record('f', 30004)}},
+      {"just beyond the window", {key_record(F, true, false, 0, 2 + 17), key_record(F, false, false, 0, 2 + 18)}},
+      {"replay of records taken", {key_record(F, true, false, 0, 1), key_record(F, false, false, 0, 2)}},
+      {"far behind", {key_record(F, true, false, 0, 40000), char_record('f', 50000)}},
+      {"sequence 0", {key_record(F, true, false, 0, 0), char_record('f', 0)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DemoConsole console;
+    ASSERT_TRUE(console.ok());
+    AppLink app(console.pipes());
+    ASSERT_TRUE(app.open(STEP_MS)) << console.log();
+    ASSERT_TRUE(app.send(key_record(7, true, false, 0, 1)));
+    ASSERT_TRUE(app.send(key_record(7, false, false, 0, 2)));
+    ASSERT_TRUE(app.wait_for([](const Packet& p) { return p.echo() == 2; }, STEP_MS));
+
+    ASSERT_TRUE(app.send_together(c.noise));
+    ASSERT_TRUE(app.send(key_record(8, true, false, 0, 3)));
+    ASSERT_TRUE(app.send(char_record('e', 4)));
+    ASSERT_TRUE(app.send(key_record(8, false, false, 0, 5)));
+    auto p = app.wait_for([](const Packet& p) { return p.echo() == 5; }, STEP_MS);
+    ASSERT_TRUE(p) << "the user's next key was not taken";
+    p = app.wait_for([&](const Packet& q) { return q.frame() > p->frame() + 1; }, STEP_MS);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->probe(0), (Probe{8, 'e', 2})) << "the last key is the user's, two key-downs in all";
+    EXPECT_EQ(p->probe(1), (Probe{'e', 1, 0})) << "only the user's character was typed";
+    EXPECT_EQ(p->probe(6)[2], 2) << "key-ups";
+  }
+}
+
 TEST(ShimLink, NavstateIsWhatTheConsoleReportsAndZeroWhenItReportsNothing) {
   const struct {
     const char* name;

@@ -1,5 +1,6 @@
 #include "platform/android/test_bridge.h"
 #include "platform/media/png.h"
+#include "platform/sys/clock.h"
 #include "platform/sys/files.h"
 #include "platform/sys/log.h"
 #include "platform/sys/process.h"
@@ -60,8 +61,13 @@ struct BootFixture : ::testing::Test {
     PicoBootManager::reset_for_tests();
   }
   void use_assets(const std::string& a) { setenv("TINDRAL_ASSETS", a.c_str(), 1); }
-  void run(BootFlow& flow, int frames = 40) {
-    for (int i = 0; i < frames && !flow.finished(); ++i) flow.frame_step();
+  // Frames until the flow has switched or waits for the user (at most 20 s).
+  void run(BootFlow& flow) {
+    for (int i = 0; i < 10000 && !flow.finished(); ++i) {
+      flow.frame_step();
+      if (!flow.busy()) break;
+      platform::sleep_ms(2);
+    }
   }
 };
 
@@ -301,4 +307,68 @@ TEST_F(BootFixture, PermissionFlow) {
   run(flow);
   EXPECT_TRUE(third.switched);
   EXPECT_EQ(third.progress.rfind("warning: all files access is disabled\n", 0), std::string::npos);
+}
+
+namespace {
+// Rewrites the size the zip's central directory gives for `entry` (its data stays as it is): what
+// a zip bomb or a damaged zip claims.
+void claim_size(const std::string& zip, const std::string& entry, std::uint32_t size) {
+  auto bytes = fs::read_bytes(zip).value_or(std::vector<std::uint8_t>{});
+  bool found = false;
+  for (std::size_t i = 0; i + 46 <= bytes.size(); ++i) {
+    if (bytes[i] != 'P' || bytes[i + 1] != 'K' || bytes[i + 2] != 1 || bytes[i + 3] != 2) continue;
+    const std::size_t name_len = bytes[i + 28] | (bytes[i + 29] << 8);
+    if (std::string(bytes.begin() + i + 46, bytes.begin() + i + 46 + name_len) != entry) continue;
+    for (int b = 0; b < 4; ++b) bytes[i + 24 + b] = static_cast<std::uint8_t>(size >> (8 * b));
+    found = true;
+  }
+  ASSERT_TRUE(found) << entry;
+  ASSERT_TRUE(fs::write_bytes(zip, bytes));
+}
+}  // namespace
+
+// A zip whose entries would not fit is refused before any of it is written.
+TEST_F(BootFixture, AZipThatWouldNotFitIsRefusedBeforeAnythingIsWritten) {
+  use_assets(make_assets());
+  const std::string zip = pub + "/pico-8_0.2.6b_raspi.zip";
+  make_zip(zip, {{"pico-8/pico8_64", "#!/bin/sh\n"}, {"pico-8/pico8.dat", "data"},
+                 {"pico-8/readme_raspi.txt", "readme"}, {"pico-8/huge.bin", "small really"}});
+  claim_size(zip, "pico-8/huge.bin", 0xF0000000u);
+  BootFlow flow(view);
+  flow.start();
+  run(flow);
+  EXPECT_FALSE(view.switched);
+  EXPECT_TRUE(view.progress.ends_with(
+      "extracting pico-8 zip...FAILED (the zip unpacks to more than 256 MB, far more than a PICO-8 zip holds; "
+      "remove it from Documents/pico8)\n"))
+      << view.progress;
+  EXPECT_FALSE(fs::exists(data + "/tindral/pico8.zip")) << "not even copied";
+  EXPECT_FALSE(fs::exists(pkg + "/rootfs/home/pico/pico-8"));
+}
+
+TEST_F(BootFixture, AZipLargerThanTheFreeSpaceIsRefusedBeforeAnythingIsWritten) {
+  if (proc::run("id -u").out != "0\n") GTEST_SKIP() << "needs root to mount a small file system";
+  // A data directory on a 16 MB file system of its own, unmounted whatever happens.
+  const std::string small = testsupport::make_temp_dir("small-fs");
+  if (proc::run("mount -t tmpfs -o size=16m tmpfs " + proc::shell_quote(small)).exit_code != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  struct Unmount {
+    std::string dir;
+    ~Unmount() { proc::run("umount " + proc::shell_quote(dir)); }
+  } unmount{small};
+  setenv("XDG_DATA_HOME", small.c_str(), 1);
+  use_assets(make_assets());
+  const std::string zip = pub + "/pico-8_0.2.6b_raspi.zip";
+  make_zip(zip, {{"pico-8/pico8_64", "#!/bin/sh\n"}, {"pico-8/pico8.dat", "data"},
+                 {"pico-8/readme_raspi.txt", "readme"}, {"pico-8/large.bin", "small really"}});
+  claim_size(zip, "pico-8/large.bin", 40u << 20);
+  BootFlow flow(view);
+  flow.start();
+  run(flow);
+  EXPECT_FALSE(view.switched);
+  EXPECT_NE(view.progress.find("extracting pico-8 zip...FAILED (the zip needs 41 MB, only "), std::string::npos)
+      << view.progress;
+  EXPECT_TRUE(view.progress.ends_with(" MB are free)\n")) << view.progress;
+  EXPECT_FALSE(fs::exists(small + "/tindral/pico8.zip")) << "not even copied";
+  EXPECT_FALSE(fs::exists(small + "/tindral/package/rootfs/home/pico/pico-8"));
 }

@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 using namespace runtime;
@@ -207,8 +210,6 @@ TEST_F(LauncherFixture, RestartSequenceKeysAndTimers) {
 
   launcher.on_launch_data("/carts/next.p8");
   EXPECT_EQ(launcher.restart_state, RestartState::REQUESTED);
-  launcher.on_launch_data("/carts/other.p8");
-  EXPECT_TRUE(log.contains("Restart already in progress (State: REQUESTED)"));
 
   auto keys = [&] {
     std::vector<std::array<int, 3>> out;
@@ -423,4 +424,224 @@ TEST_F(LauncherFixture, UrlPipeHandsWebAddressesToTheUiThread) {
   ASSERT_TRUE(send("http://example.org/x"));
   ASSERT_TRUE(wait_until([&] { return opened.size() == 2; }));
   EXPECT_EQ(opened, (std::vector<std::string>{"https://www.lexaloffle.com/bbs/?pid=1", "http://example.org/x"}));
+}
+
+namespace {
+unsigned mode_of(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0xffffu;
+}
+// Runs `command` as the user nobody, as another local user of the machine would.
+proc::Result as_nobody(const std::string& command) {
+  return proc::run("setpriv --reuid=65534 --regid=65534 --clear-groups sh -c " + proc::shell_quote(command));
+}
+}  // namespace
+
+TEST_F(LauncherFixture, ThePipesArePrivateToTheUser) {
+  if (proc::run("id -u").out != "0\n") GTEST_SKIP() << "needs root to run a process as another user";
+  if (proc::run("command -v setpriv").exit_code != 0) GTEST_SKIP() << "setpriv is not installed";
+  // Everything up to the data directory may be entered by others, as a home folder often is.
+  for (std::string p = data; p.size() > 1; p = fs::parent_dir(p)) {
+    if (p == "/tmp") break;
+    chmod(p.c_str(), 0711);
+  }
+  chmod(PicoBootManager::APPDATA_FOLDER().c_str(), 0711);
+  const std::string reachable = PicoBootManager::APPDATA_FOLDER() + "/reachable";
+  testsupport::write_file(reachable, "");
+  chmod(reachable.c_str(), 0666);
+  ASSERT_EQ(as_nobody("printf x > " + proc::shell_quote(reachable)).exit_code, 0) << "the test cannot reach the data dir";
+  chmod(pkg.c_str(), 0755);  // as an older version left it
+
+  RunPicoCmd launcher(nullptr, hooks);
+  launcher.start("");
+  ASSERT_TRUE(launcher.pico_pid);
+  ASSERT_TRUE(proc::wait_for(*launcher.pico_pid, 5000));
+  for (const char* dir : {"", "/tmp", "/ptmp"}) EXPECT_EQ(mode_of(pkg + dir), 0700u) << dir;
+  for (const char* pipe : {"pico8.vid", "pico8.in", "xdgopen"}) {
+    const std::string path = pkg + "/tmp/" + pipe;
+    EXPECT_TRUE(fs::is_fifo(path));
+    EXPECT_EQ(mode_of(path), 0600u) << pipe;
+    // Opened for reading and writing at once, a pipe never waits for its far end.
+    auto r = as_nobody("exec 3<> " + proc::shell_quote(path));
+    EXPECT_NE(r.exit_code, 0) << pipe << " could be opened by another user";
+    EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+  }
+}
+
+namespace {
+// Ends a process group the test started when the test ends, failed or not.
+struct EndGroupAtExit {
+  int pgid;
+  ~EndGroupAtExit() {
+    proc::signal_group(pgid, proc::sig_kill());
+    proc::wait_for(pgid, 2000);
+  }
+};
+
+// A process group of the "user" or of an earlier start: a shell with one child, both carrying
+// `environment`.
+int start_group(const std::vector<std::string>& environment) {
+  proc::BackgroundOptions opt;
+  opt.new_session = true;
+  opt.environment = environment;
+  auto pid = proc::start_background("sleep 30 & wait", opt);
+  EXPECT_TRUE(pid);
+  for (int i = 0; pid && i < 200 && proc::group_members(*pid).size() < 2; ++i) platform::sleep_ms(10);
+  return pid.value_or(-1);
+}
+}  // namespace
+
+// The next start ends what a killed app left, but only processes carrying that start's marker.
+TEST_F(LauncherFixture, LeftoversOfAnEarlierStartAreEndedOnlyWhenMarkedAsItsOwn) {
+  const std::string marker = "0123456789abcdef";
+  const std::string entry = std::string(CONSOLE_MARKER_VARIABLE) + "=" + marker;
+  const struct {
+    const char* name;
+    std::vector<std::string> environment;  // of the group the note names
+    bool ended;
+  } cases[] = {
+      {"the earlier start's group", {entry}, true},
+      {"a group of the user's that got the same number", {}, false},
+      {"another start's group", {std::string(CONSOLE_MARKER_VARIABLE) + "=fedcba9876543210"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int group = start_group(c.environment);
+    ASSERT_GT(group, 1);
+    const EndGroupAtExit end_group{group};
+    const auto members = proc::group_members(group);
+    ASSERT_EQ(members.size(), 2u);
+    remember_console_group({group, marker});
+    ASSERT_TRUE(remembered_console_group());
+    EXPECT_EQ(end_leftover_console_group(), c.ended ? 2 : 0);
+    EXPECT_FALSE(fs::exists(console_group_file())) << "the note is gone either way";
+    platform::sleep_ms(50);
+    EXPECT_EQ(proc::group_members(group).empty(), c.ended);
+  }
+  testsupport::write_file(console_group_file(), "not a note");
+  EXPECT_EQ(end_leftover_console_group(), 0);
+  EXPECT_FALSE(fs::exists(console_group_file()));
+}
+
+// The launcher ends its environment by the group it started and keeps, never by names: a
+// process of the user's that names the package is left alone, and no shell is left unreaped.
+TEST_F(LauncherFixture, TheEnvironmentIsEndedByItsGroupAndEveryShellIsReaped) {
+  setenv("TEST_CONSOLE_CMD", "sleep 30 & wait", 1);
+  proc::BackgroundOptions own;
+  own.new_session = true;
+  auto lookalike = proc::start_background("exec tail -f " + proc::shell_quote(pkg + "/start_pico_proot.sh"), own);
+  ASSERT_TRUE(lookalike);
+  const EndGroupAtExit end_lookalike{*lookalike};
+  auto zombies = [] {
+    // Zombie children of this process: ended, never reaped.
+    const std::string me = std::filesystem::read_symlink("/proc/self").string();
+    int n = 0;
+    for (const auto& e : fs::list("/proc").value_or(std::vector<fs::DirEntry>{})) {
+      const std::string stat = fs::read_text("/proc/" + e.name + "/stat").value_or("");
+      const size_t close = stat.rfind(')');
+      if (close != std::string::npos && close + 4 < stat.size() && stat[close + 2] == 'Z' &&
+          stat.compare(close + 4, me.size() + 1, me + " ") == 0)
+        ++n;
+    }
+    return n;
+  };
+  const int zombies_before = zombies();
+  LinkHub hub(pkg);
+  hub.link.start();
+  {
+    RunPicoCmd launcher(&hub, hooks);
+    launcher.start("");
+    ASSERT_TRUE(launcher.console_group());
+    const int group = launcher.console_group()->pgid;
+    EXPECT_EQ(remembered_console_group().value_or(ConsoleGroup{}).pgid, group) << "noted in the data directory";
+    ASSERT_TRUE(wait_until([&] { return proc::group_members(group).size() >= 3; }));
+    launcher.restart_pico8();
+    ASSERT_TRUE(wait_until([&] {
+      launcher.frame_step();
+      return launcher.restart_state == RestartState::IDLE && launcher.console_group() &&
+             launcher.console_group()->pgid != group;
+    }, 10000));
+    EXPECT_TRUE(proc::group_members(group).empty()) << "the first environment ended with its restart";
+    const int second = launcher.console_group()->pgid;
+    ASSERT_TRUE(wait_until([&] { return proc::group_members(second).size() >= 3; }));
+    // The shell dies under the launcher: what it leaves goes at the next process watch.
+    ASSERT_TRUE(proc::signal_pid(second, proc::sig_kill()));
+    ASSERT_TRUE(wait_until([&] {
+      launcher.frame_step();
+      return !launcher.pico_pid;
+    }));
+    EXPECT_EQ(messages.size(), 1u) << "it had not connected: the start failure shows";
+    EXPECT_TRUE(wait_until([&] { return proc::group_members(second).empty(); })) << "the orphaned console was ended";
+    EXPECT_FALSE(launcher.console_group());
+    EXPECT_FALSE(fs::exists(console_group_file()));
+  }
+  EXPECT_TRUE(proc::is_running(*lookalike)) << "a process that names the package is not the environment";
+  EXPECT_TRUE(wait_until([&] { return zombies() <= zombies_before; })) << "a shell was left unreaped";
+}
+
+// Launch data handed over while a download or a restart runs is not lost: the newest waits and is
+// applied when that ends.
+TEST_F(LauncherFixture, HandOversDuringADownloadOrARestartAreAppliedAfterIt) {
+  nettest::LoopbackHttpServer server;
+  platform::LogCapture log;
+  RunPicoCmd launcher(nullptr, hooks);
+  launcher.start("");
+  ASSERT_TRUE(launcher.pico_pid);
+  auto step_until = [&](const std::function<bool()>& cond) {
+    return wait_until([&] {
+      launcher.frame_step();
+      return cond();
+    });
+  };
+  auto ran = [&](const std::string& cart) {
+    auto args = lines_of(args_file);
+    return args.size() > 1 && args[1] == "/home/custom_mount/" + cart;
+  };
+
+  launcher.on_launch_data(server.url("/slow/first.p8.png"));
+  ASSERT_TRUE(launcher.downloading());
+  launcher.on_launch_data("/carts/older.p8");
+  launcher.on_launch_data("/carts/newer.p8");
+  EXPECT_EQ(launcher.queued_launch_data(), "/carts/newer.p8") << "the newest waits";
+  ASSERT_TRUE(step_until([&] { return launcher.pending_restart_path == pub + "/data/carts/first.p8.png"; }));
+  ASSERT_TRUE(step_until([&] { return ran("newer.p8"); })) << "applied after the download's restart";
+  EXPECT_TRUE(launcher.queued_launch_data().empty());
+
+  launcher.on_launch_data("/carts/during.p8");
+  ASSERT_NE(launcher.restart_state, RestartState::IDLE);
+  launcher.on_launch_data("/carts/after.p8");
+  ASSERT_TRUE(step_until([&] { return ran("after.p8"); })) << "applied after the restart";
+  ASSERT_TRUE(step_until([&] { return launcher.restart_state == RestartState::IDLE; }));
+  EXPECT_EQ(log.count("Launching PICO-8:"), 5) << "the first start, then first, newer, during, after";
+  EXPECT_FALSE(log.contains("older.p8'")) << "replaced by newer data before its turn";
+}
+
+// A server that trickles a cart forever neither holds the start for ever nor leaves its partial
+// file: a time limit or a cancel ends the download, and PICO-8 starts without the cart.
+TEST_F(LauncherFixture, ADownloadThatNeverEndsIsGivenUpWithoutATrace) {
+  nettest::LoopbackHttpServer server;
+  const struct {
+    const char* name;
+    int limit_ms;
+    bool cancel;
+  } cases[] = {{"time limit", 600, false}, {"cancelled", RunPicoCmd::DOWNLOAD_TIME_LIMIT_MS, true}};
+  const std::string carts = pub + "/data/carts";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(args_file);
+    RunPicoCmd launcher(nullptr, hooks);
+    launcher.download_time_limit_ms = c.limit_ms;
+    launcher.start(server.url("/trickle/x.p8.png"));
+    ASSERT_TRUE(launcher.downloading());
+    ASSERT_TRUE(wait_until([&] { return fs::list(carts) && !fs::list(carts)->empty(); })) << "the partial file";
+    if (c.cancel) {
+      EXPECT_TRUE(launcher.cancel_download());
+      EXPECT_TRUE(fs::list(carts)->empty()) << "gone at once";
+    }
+    ASSERT_TRUE(wait_until([&] { return launcher.pico_pid.has_value(); }, 5000));
+    ASSERT_TRUE(proc::wait_for(*launcher.pico_pid, 5000));
+    EXPECT_EQ(lines_of(args_file)[0], "-splore") << "started without the cart";
+    EXPECT_TRUE(fs::list(carts)->empty());
+    EXPECT_FALSE(launcher.cancel_download()) << "nothing left to cancel";
+  }
 }

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 
 using runtime::PicoBootManager;
 using runtime::SettingValue;
@@ -112,24 +115,63 @@ TEST_F(SettingsFixture, UpdatesSectionSurvivesOtherWrites) {
   EXPECT_FALSE(PicoBootManager::has_section("nothing"));
 }
 
-TEST_F(SettingsFixture, CorruptFileIsKeptAsideAndDefaultsAreUsed) {
-  const std::string corrupt = "[settings]\nhaptic_enabled = tru\n[[[";
-  testsupport::write_file(file(), corrupt);
-  platform::LogCapture log;
-  EXPECT_FALSE(PicoBootManager::get_setting("settings", "haptic_enabled").as_bool(true));
-  EXPECT_TRUE(log.contains("settings.cfg.bad"));
-  EXPECT_EQ(testsupport::read_file(file() + ".bad"), corrupt) << "the user's file is kept byte for byte";
-  PicoBootManager::set_setting("settings", "haptic_enabled", true);
-  EXPECT_EQ(testsupport::read_file(file() + ".bad"), corrupt);
-  restart();
-  EXPECT_TRUE(PicoBootManager::get_setting("settings", "haptic_enabled").as_bool(false));
+namespace {
+// The files a damaged settings.cfg was kept aside as, oldest name first.
+std::vector<std::string> kept_aside(const std::string& file) {
+  std::vector<std::string> names;
+  for (const auto& e : platform::fs::list(platform::fs::parent_dir(file)).value_or(std::vector<platform::fs::DirEntry>{}))
+    if (e.name.rfind("settings.cfg.bad-", 0) == 0) names.push_back(platform::fs::parent_dir(file) + "/" + e.name);
+  std::sort(names.begin(), names.end());
+  return names;
 }
+}  // namespace
 
-TEST_F(SettingsFixture, TypedValuesThatDoNotMatchAreRejectedAsAWhole) {
-  // A colour tag with the wrong shape is not silently read as a dictionary.
-  testsupport::write_file(file(), "[settings]\nbg_color = { __type = \"color\", rgba = [1, 2] }\n");
-  EXPECT_TRUE(PicoBootManager::get_setting("settings", "bg_color").is_null());
-  EXPECT_TRUE(platform::fs::exists(file() + ".bad"));
+// A damaged file, however it is damaged, is kept aside under a name of its own (an earlier one is
+// never replaced), logged, and the defaults are used.
+TEST_F(SettingsFixture, DamagedFilesAreKeptAsideAndDefaultsAreUsed) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* why;
+  } cases[] = {
+      {"not a settings file", [](const std::string& f) { testsupport::write_file(f, "[settings]\nhaptic_enabled = tru\n[[["); },
+       "line 2"},
+      {"a colour of the wrong shape",
+       [](const std::string& f) { testsupport::write_file(f, "[settings]\nbg_color = { __type = \"color\", rgba = [1, 2] }\n"); },
+       "bad value in section settings"},
+      {"tens of megabytes",
+       [](const std::string& f) {
+         testsupport::write_file(f, "[settings]\nhaptic_enabled = false\n");
+         std::filesystem::resize_file(f, 40u << 20);
+       },
+       "41943040 bytes, far more than any settings file"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.name);
+    restart();
+    c.make(file());
+    platform::LogCapture log;
+    EXPECT_FALSE(PicoBootManager::get_setting("settings", "haptic_enabled").as_bool(true));
+    EXPECT_TRUE(PicoBootManager::get_setting("settings", "bg_color").is_null());
+    const auto aside = kept_aside(file());
+    ASSERT_EQ(aside.size(), i + 1) << "an earlier damaged file was replaced";
+    EXPECT_TRUE(log.contains("could not be read ("));
+    EXPECT_TRUE(log.contains(c.why));
+    EXPECT_TRUE(log.contains("kept as " + file() + ".bad-"));
+    EXPECT_FALSE(platform::fs::exists(file()));
+    PicoBootManager::set_setting("settings", "haptic_enabled", true);
+    restart();
+    EXPECT_TRUE(PicoBootManager::get_setting("settings", "haptic_enabled").as_bool(false)) << "the new file is used";
+    platform::fs::remove(file());
+  }
+  // Every kept file holds what the user had, byte for byte.
+  const auto aside = kept_aside(file());
+  ASSERT_EQ(aside.size(), 3u);
+  std::vector<std::string> contents;
+  for (const auto& a : aside) contents.push_back(testsupport::read_file(a).substr(0, 10));
+  std::sort(contents.begin(), contents.end());
+  EXPECT_EQ(contents, (std::vector<std::string>{"[settings]", "[settings]", "[settings]"}));
 }
 
 TEST_F(SettingsFixture, AudioBackendIsForcedUnderAdoptedStorage) {

@@ -36,8 +36,8 @@ ShimEnd::~ShimEnd() { close(); }
 
 void ShimEnd::make_pipes(const std::string& package_dir) {
   platform::fs::make_dirs(package_dir + "/tmp");
-  platform::pipes::make_fifo(package_dir + "/" + std::string(PIPE_VID), 0666);
-  platform::pipes::make_fifo(package_dir + "/" + std::string(PIPE_IN), 0666);
+  platform::pipes::make_fifo(package_dir + "/" + std::string(PIPE_VID), 0600);
+  platform::pipes::make_fifo(package_dir + "/" + std::string(PIPE_IN), 0600);
 }
 
 bool ShimEnd::open(int timeout_ms) {

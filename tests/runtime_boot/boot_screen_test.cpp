@@ -1,4 +1,6 @@
 // The first screen driven like a user would: panels by node name, drops, pointer, keys, gamepad.
+#include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include "boot_fixture.h"
@@ -330,3 +332,35 @@ TEST_F(BootScreenTest, TheScreenCanGoAwayWhileItsChooserIsOpen) {
 }
 
 }  // namespace
+
+// The unzip runs off the UI thread: frames keep coming while it lasts, each of them quick, and
+// the panel follows a change of the window's size meanwhile.
+TEST_F(BootScreenTest, ThePanelKeepsGoingDuringALongUnpack) {
+  use_assets(make_assets("26",
+                         "sleep 1.5\nmkdir -p rootfs/home/pico && ./busybox unzip -o -q ../pico8.zip -d rootfs/home/pico && "
+                         "chmod 755 rootfs/home/pico/pico-8/pico8_64\n"));
+  make_pico_zip(pub + "/pico-8_0.2.6b_raspi.zip");
+  open_screen(800, 600);
+  const auto unzipping = [&] { return progress().ends_with("extracting pico-8 zip..."); };
+  double slowest_ms = 0;
+  int frames_while_unzipping = 0;
+  float scale_before = 0, scale_after = 0;
+  for (int i = 0; i < 4000 && switches == 0; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    frames(1);
+    slowest_ms = std::max(slowest_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (unzipping()) {
+      if (++frames_while_unzipping == 20) {
+        scale_before = control("UnpackProgressContainer")->scale().x;
+        tree->set_viewport_size({400, 300});
+      }
+      if (frames_while_unzipping == 22) scale_after = control("UnpackProgressContainer")->scale().x;
+    }
+    sleep_ms(5);
+  }
+  ASSERT_EQ(switches, 1) << progress();
+  EXPECT_EQ(progress(), FRESH_SETUP);
+  EXPECT_GE(frames_while_unzipping, 50) << "frames stopped while the zip was unpacked";
+  EXPECT_LT(slowest_ms, 250) << "a frame waited for the unpack";
+  EXPECT_LT(scale_after, scale_before * 0.75f) << "the panel did not follow the smaller window";
+}

@@ -1,5 +1,13 @@
 #include "pico_extractor/cli.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,12 +31,49 @@ std::string_view as_text(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& data) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
+
+// Reads a regular file of at most MAX_CART_FILE_BYTES. A folder, a device or a named pipe is never
+// opened for reading (a pipe would wait for a writer, a device never end); the open does not wait
+// either, and what was opened is checked again. "" on success, else the diagnostic line.
+std::string read_cart_file(const std::string& path, std::vector<std::uint8_t>& data) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return "Error: File not found: " + path;
+    return "Error: Cannot read " + path + ": " + lower(std::strerror(errno));
+  }
+  if (!S_ISREG(st.st_mode)) return "Error: Not a regular file: " + path;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "Error: Cannot read " + path + ": " + lower(std::strerror(errno));
+  std::string problem;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    problem = "Error: Not a regular file: " + path;
+  } else if (static_cast<std::uint64_t>(st.st_size) > MAX_CART_FILE_BYTES) {
+    problem = "Error: File too large: " + path + " (" + std::to_string(st.st_size) + " bytes; a cart is far smaller)";
+  } else {
+    data.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t have = 0;
+    // The size was looked at before: a file that grows meanwhile is read only that far.
+    while (have < data.size()) {
+      const ssize_t n = ::read(fd, data.data() + have, data.size() - have);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        problem = "Error: Cannot read " + path + ": " + lower(std::strerror(errno));
+        break;
+      }
+      if (n == 0) break;
+      have += static_cast<std::size_t>(n);
+    }
+    data.resize(have);
+  }
+  ::close(fd);
+  return problem;
+}
+
+bool ends_with_png(const std::string& arg) { return lower(arg).ends_with(".png"); }
 
 }  // namespace
 
@@ -43,8 +88,12 @@ bool FileSink::save(const std::string& path, std::string_view bytes) {
 bool convert_cart_png(std::span<const std::uint8_t> png, const std::string& path, std::ostream& out, OutputSink& sink,
                       std::size_t max_pixels) {
   Picture picture;
-  if (!decode_png(png, picture, max_pixels)) {
-    out << "Error: Failed to load image.\n";
+  bool too_large = false;
+  if (!decode_png(png, picture, max_pixels, &too_large)) {
+    if (too_large)
+      out << "Error: Image too large: its header claims " << picture.width << " x " << picture.height << " pixels.\n";
+    else
+      out << "Error: Failed to load image.\n";
     return false;
   }
   return convert_picture(picture, path, out, sink);
@@ -123,24 +172,26 @@ bool convert_picture(const Picture& picture, const std::string& path, std::ostre
 
 bool convert_file(const std::string& path, std::ostream& out, OutputSink& sink) {
   out << "Processing: " << path << "\n";
-  std::error_code ec;
-  if (!fs::exists(path, ec)) {
-    out << "Error: File not found: " << path << "\n";
-    return false;
-  }
   std::vector<std::uint8_t> data;
-  if (!read_whole_file(path, data)) {
-    out << "Error: Failed to load image.\n";
+  if (const std::string problem = read_cart_file(path, data); !problem.empty()) {
+    out << problem << "\n";
     return false;
   }
-  return convert_cart_png(data, path, out, sink);
+  try {
+    return convert_cart_png(data, path, out, sink);
+  } catch (const std::exception& e) {
+    out << "Error: Cannot convert " << path << ": " << e.what() << "\n";
+    return false;
+  }
 }
 
 std::string resolve_cart_path(const std::string& arg, const std::string& base_folder) {
   if (arg.starts_with('/') || arg.find(':') != std::string::npos) return arg;
   std::error_code ec;
   if (fs::exists(arg, ec) || base_folder.empty()) return arg;
-  return (fs::path(base_folder) / arg).string();
+  const std::string beside_tool = (fs::path(base_folder) / arg).string();
+  // Found nowhere: the messages name the path as it was given.
+  return fs::exists(beside_tool, ec) ? beside_tool : arg;
 }
 
 std::vector<std::string> collect_cart_paths(const std::vector<std::string>& args, const std::string& base_folder) {
@@ -150,7 +201,7 @@ std::vector<std::string> collect_cart_paths(const std::vector<std::string>& args
       ++i;
       continue;
     }
-    if (args[i].ends_with(".png")) paths.push_back(resolve_cart_path(args[i], base_folder));
+    if (ends_with_png(args[i])) paths.push_back(resolve_cart_path(args[i], base_folder));
   }
   return paths;
 }

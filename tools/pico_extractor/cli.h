@@ -20,6 +20,9 @@ constexpr std::string_view USAGE =
     "cartridge). A relative path is looked up in the current folder, then in the tool's folder.\n"
     "Exit status: 0 when every cart converted, 1 when any failed, 2 when no cart was named.\n";
 
+// Larger files are refused unread: a cart picture is some tens of kilobytes.
+constexpr std::uint64_t MAX_CART_FILE_BYTES = 64u << 20;
+
 // Where the converted files go.
 class OutputSink {
  public:
@@ -50,14 +53,15 @@ bool convert_cart_png(std::span<const std::uint8_t> png, const std::string& path
 // The same from a decoded picture, from the image size line on.
 bool convert_picture(const Picture& picture, const std::string& path, std::ostream& out, OutputSink& sink);
 
-// Reads the file at `path` and converts it.
+// Reads the file at `path` (a regular file of at most MAX_CART_FILE_BYTES) and converts it.
 bool convert_file(const std::string& path, std::ostream& out, OutputSink& sink);
 
 // A relative path is taken from the current folder when such a file exists there, else from the
-// tool's base folder. Paths starting with "/" or holding ":" are used as they are.
+// tool's base folder when it exists there, else as given. Paths starting with "/" or holding ":"
+// are used as they are.
 std::string resolve_cart_path(const std::string& arg, const std::string& base_folder);
 
-// The ".png" arguments, resolved, skipping the value that follows "--script".
+// The ".png" arguments (in any case), resolved, skipping the value that follows "--script".
 std::vector<std::string> collect_cart_paths(const std::vector<std::string>& args, const std::string& base_folder);
 
 // The folder the running program lives in.

@@ -28,9 +28,13 @@ void read_from_memory(png_structp png, png_bytep out, png_size_t count) {
 void on_png_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void on_png_warning(png_structp, png_const_charp) {}
 
+// Deflate packs at most about 1032 bytes into one; the rest allows for chunk overhead.
+constexpr std::size_t DEFLATE_MAX_RATIO = 1100;
+
 // Everything between setjmp and the end of this function is plain C state or lives in `out`,
 // so a longjmp out of libpng skips no destructor.
-bool read_picture(png_structp png, png_infop info, MemoryInput* input, Picture& out, std::size_t max_pixels) {
+bool read_picture(png_structp png, png_infop info, MemoryInput* input, Picture& out, std::size_t max_pixels,
+                  bool* too_large) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, input, read_from_memory);
   png_read_info(png, info);
@@ -38,7 +42,14 @@ bool read_picture(png_structp png, png_infop info, MemoryInput* input, Picture& 
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
   if (width == 0 || height == 0) return false;
-  if (static_cast<std::size_t>(width) * height > max_pixels) return false;
+  // The file's own rows (a filter byte each) must fit into what its compressed bytes can expand to.
+  const std::size_t stored_bytes = (static_cast<std::size_t>(png_get_rowbytes(png, info)) + 1) * height;
+  if (static_cast<std::size_t>(width) * height > max_pixels || stored_bytes / DEFLATE_MAX_RATIO > input->size) {
+    out.width = static_cast<int>(std::min<png_uint_32>(width, 0x7fffffff));
+    out.height = static_cast<int>(std::min<png_uint_32>(height, 0x7fffffff));
+    *too_large = true;
+    return false;
+  }
 
   png_set_expand(png);
   png_set_strip_16(png);
@@ -78,8 +89,10 @@ bool read_picture(png_structp png, png_infop info, MemoryInput* input, Picture& 
 
 }  // namespace
 
-bool decode_png(std::span<const std::uint8_t> data, Picture& out, std::size_t max_pixels) {
+bool decode_png(std::span<const std::uint8_t> data, Picture& out, std::size_t max_pixels, bool* too_large) {
   out = Picture{};
+  bool refused = false;
+  if (too_large) *too_large = false;
   if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8) != 0) return false;
 
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error, on_png_warning);
@@ -92,12 +105,13 @@ bool decode_png(std::span<const std::uint8_t> data, Picture& out, std::size_t ma
   MemoryInput input{data.data(), data.size(), 0};
   bool ok = false;
   try {
-    ok = read_picture(png, info, &input, out, max_pixels);
+    ok = read_picture(png, info, &input, out, max_pixels, &refused);
   } catch (const std::bad_alloc&) {
     ok = false;
   }
   png_destroy_read_struct(&png, &info, nullptr);
-  if (!ok) out = Picture{};
+  if (!ok) out = refused ? Picture{out.width, out.height, {}} : Picture{};
+  if (too_large) *too_large = refused;
   return ok;
 }
 

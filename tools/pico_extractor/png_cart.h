@@ -26,8 +26,9 @@ constexpr std::size_t DIGEST_ADDR = 32774;
 constexpr std::size_t DIGEST_SIZE = 20;
 constexpr std::size_t DIGEST_END = DIGEST_ADDR + DIGEST_SIZE;
 
-// Pictures above this many pixels are refused, so a hostile header cannot make us allocate gigabytes.
-constexpr std::size_t DEFAULT_MAX_PIXELS = std::size_t{1} << 26;
+// A cart picture is 160 x 205. Pictures of more pixels than this are refused from their header,
+// before anything is decoded, so a hostile header cannot make us allocate gigabytes.
+constexpr std::size_t DEFAULT_MAX_PIXELS = std::size_t{1} << 24;
 
 struct Picture {
   int width = 0;
@@ -38,8 +39,12 @@ struct Picture {
 };
 
 // Decodes a PNG of any colour type and depth into 8-bit RGBA (16-bit channels keep their high byte,
-// no gamma conversion). Returns false for anything that is not a complete, valid PNG.
-bool decode_png(std::span<const std::uint8_t> data, Picture& out, std::size_t max_pixels = DEFAULT_MAX_PIXELS);
+// no gamma conversion). Returns false for anything that is not a complete, valid PNG; `too_large`
+// (when given) is then set when the header alone ruled it out, claiming more than `max_pixels` or
+// more pixel data than the file's compressed bytes can hold, and `out` then holds the claimed
+// width and height (and no pixels).
+bool decode_png(std::span<const std::uint8_t> data, Picture& out, std::size_t max_pixels = DEFAULT_MAX_PIXELS,
+                bool* too_large = nullptr);
 
 // One byte per pixel in reading order: blue, green, red, alpha bit pairs from the lowest up.
 std::vector<std::uint8_t> extract_hidden_bytes(const Picture& picture);

@@ -80,23 +80,19 @@ std::string absolute_launch_data(const std::string& data, const std::string& cwd
   return base == "/" ? "/" + rel : base + "/" + rel;
 }
 
-bool hand_to_running_instance(const std::string& data) {
+HandOver hand_to_running_instance(const std::string& data) {
   return hand_to_running_instance(data, instance_socket_path());
 }
 
-bool hand_to_running_instance(const std::string& data, const std::string& socket_path) {
+HandOver hand_to_running_instance(const std::string& data, const std::string& socket_path) {
   const std::string message = absolute_launch_data(data, platform::fs::current_dir());
-  if (message.size() > MAX_LAUNCH_DATA_BYTES) {
-    platform::log("Instance: launch data longer than " + std::to_string(MAX_LAUNCH_DATA_BYTES) + " bytes not sent");
-    return false;
-  }
   sockaddr_un addr;
   if (!make_address(socket_path, addr)) {
     platform::log("Instance: socket path too long: " + socket_path);
-    return false;
+    return HandOver::NO_INSTANCE;
   }
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return HandOver::NO_INSTANCE;
   timeval tv{CLIENT_TIMEOUT_MS / 1000, (CLIENT_TIMEOUT_MS % 1000) * 1000};
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -105,7 +101,14 @@ bool hand_to_running_instance(const std::string& data, const std::string& socket
     // No socket, or one nobody listens on: there is no running instance.
     if (e != ENOENT && e != ECONNREFUSED) platform::log("Instance: cannot reach " + socket_path + ": " + errno_text(e));
     ::close(fd);
-    return false;
+    return HandOver::NO_INSTANCE;
+  }
+  // Asked only now: too long matters only when there is an instance to hand it to. Hanging up
+  // without a header is no message for the listener.
+  if (message.size() > MAX_LAUNCH_DATA_BYTES) {
+    ::close(fd);
+    platform::log("Instance: launch data longer than " + std::to_string(MAX_LAUNCH_DATA_BYTES) + " bytes not sent");
+    return HandOver::TOO_LONG;
   }
   std::uint32_t n = static_cast<std::uint32_t>(message.size());
   unsigned char header[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
@@ -123,9 +126,9 @@ bool hand_to_running_instance(const std::string& data, const std::string& socket
     }
   }
   ::close(fd);
-  if (reply == "OK\n") return true;
+  if (reply == "OK\n") return HandOver::TAKEN;
   platform::log("Instance: the running instance did not take the launch data");
-  return false;
+  return HandOver::REFUSED;
 }
 
 struct InstanceListener::State {

@@ -20,10 +20,16 @@ std::string instance_socket_path();
 // path is joined to `cwd`; absolute paths, URIs ("scheme://...") and empty data stay as they are.
 std::string absolute_launch_data(const std::string& data, const std::string& cwd);
 
+enum class HandOver {
+  TAKEN,        // the running instance took the data
+  NO_INSTANCE,  // no instance listens: this process may become the instance
+  TOO_LONG,     // an instance listens, but the data is longer than MAX_LAUNCH_DATA_BYTES
+  REFUSED,      // an instance listens and did not take the data (or did not answer in time)
+};
+
 // Sends the data (made absolute against this process's working directory) to the running instance.
-// True only when an instance listened and took it.
-bool hand_to_running_instance(const std::string& data);
-bool hand_to_running_instance(const std::string& data, const std::string& socket_path);
+HandOver hand_to_running_instance(const std::string& data);
+HandOver hand_to_running_instance(const std::string& data, const std::string& socket_path);
 
 class InstanceListener {
  public:

@@ -23,6 +23,7 @@ namespace platform {
 struct HttpRequest::State {
   std::mutex mutex;
   HttpCallback callback;  // emptied on delivery or cancel, under the mutex
+  std::string temp_path;  // file mode: the partial download, removed at once by cancel()
   std::atomic<bool> cancelled{false};
   std::atomic<bool> delivered{false};
   std::atomic<bool> finished{false};
@@ -254,6 +255,11 @@ class Transfer {
   const std::atomic<bool>* cancelled_ = nullptr;
   std::string target_;
   std::string temp_path_;
+
+ public:
+  const std::string& temp_path() const { return temp_path_; }
+
+ private:
   std::FILE* file_ = nullptr;
   std::string body_;
   std::size_t max_body_ = 0;
@@ -322,6 +328,12 @@ void HttpRequest::cancel() {
     state_->cancelled = true;
     dropped = std::move(state_->callback);
     state_->callback = nullptr;
+    // The transfer only notices the cancel at its next progress call, and the app may be on its
+    // way out: the partial file goes now. (Its name is unique, so nothing else can have it.)
+    if (!state_->temp_path.empty()) {
+      ::unlink(state_->temp_path.c_str());
+      state_->temp_path.clear();
+    }
   }
 }
 
@@ -336,6 +348,7 @@ HttpRequest HttpRequest::start(const std::string& url, const std::string* target
   std::string error;
   bool prepared = transfer->prepare(url, target, options, &state->cancelled, &error);
   if (prepared) {
+    state->temp_path = transfer->temp_path();
     try {
       start_detached_thread("http", [state, transfer, url]() mutable {
         HttpResponse response = transfer->run();

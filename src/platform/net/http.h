@@ -61,8 +61,8 @@ class HttpRequest {
   bool in_flight() const;
   // True once the background thread is done with the request (for tests and shutdown).
   bool finished() const;
-  // Drops the callback (and what it holds) at once and aborts the transfer soon after;
-  // a partly written download is removed. Safe to call more than once.
+  // Drops the callback (and what it holds) and removes a partly written download at once, and
+  // aborts the transfer soon after. Safe to call more than once.
   void cancel();
 
   struct State;

@@ -1,12 +1,16 @@
 #include "platform/sys/files.h"
 
+#include "platform/sys/clock.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace stdfs = std::filesystem;
@@ -166,6 +170,33 @@ bool copy_file(const std::string& from, const std::string& to, std::string* erro
   return true;
 }
 
+std::optional<std::string> keep_aside(const std::string& path, std::string* error) {
+  const std::time_t now = static_cast<std::time_t>(platform::unix_now());
+  std::tm utc {};
+  ::gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  const std::string base = path + ".bad-" + stamp;
+  for (int n = 1; n < 1000; ++n) {
+    const std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
+    // RENAME_NOREPLACE: an earlier file of this name is never overwritten, even by a race.
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno == EEXIST) continue;
+    if (errno == EINVAL || errno == ENOSYS) {
+      // A file system without it: a hard link fails on an existing name as well.
+      if (::link(path.c_str(), aside.c_str()) == 0) {
+        ::unlink(path.c_str());
+        return aside;
+      }
+      if (errno == EEXIST) continue;
+    }
+    set_error(error, errno);
+    return std::nullopt;
+  }
+  set_error(error, EEXIST);
+  return std::nullopt;
+}
+
 bool rename(const std::string& from, const std::string& to, std::string* error) {
   if (::rename(from.c_str(), to.c_str()) != 0) {
     set_error(error, errno);
@@ -244,6 +275,12 @@ std::optional<std::uint64_t> file_size(const std::string& path) {
   struct stat st {};
   if (!stat_of(path, st)) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<std::uint64_t> available_bytes(const std::string& path) {
+  struct statvfs st {};
+  if (::statvfs(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
 }
 
 std::string join(std::string_view a, std::string_view b) {

@@ -27,6 +27,9 @@ bool write_bytes(const std::string& path, std::span<const std::uint8_t> data, st
 bool write_atomic(const std::string& path, std::string_view data, std::string* error = nullptr);
 
 bool copy_file(const std::string& from, const std::string& to, std::string* error = nullptr);
+// Moves a damaged file out of the way, never over another: to "<path>.bad-<UTC date>-<time>",
+// with "-2", "-3"... added when that name is taken. The new name, or nullopt.
+std::optional<std::string> keep_aside(const std::string& path, std::string* error = nullptr);
 bool rename(const std::string& from, const std::string& to, std::string* error = nullptr);
 bool remove(const std::string& path, std::string* error = nullptr);      // a file, link or empty folder
 bool remove_all(const std::string& path, std::string* error = nullptr);  // recursive; true when gone
@@ -45,6 +48,8 @@ std::optional<std::vector<DirEntry>> list(const std::string& path, std::string* 
 // Modification time in Unix seconds.
 std::optional<std::int64_t> mtime(const std::string& path);
 std::optional<std::uint64_t> file_size(const std::string& path);
+// Bytes this user may still write on the file system that holds `path`.
+std::optional<std::uint64_t> available_bytes(const std::string& path);
 
 // Path helpers (pure string work).
 std::string join(std::string_view a, std::string_view b);

@@ -7,13 +7,17 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/random.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -72,7 +76,22 @@ struct Spawn {
   }
 };
 
-std::optional<int> spawn_shell(const std::string& command, Spawn& s) {
+// The parent's environment with `extra` entries added, replacing those of the same name.
+std::vector<std::string> environment_with(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry(*e);
+    const auto name_of = [](std::string_view x) { return x.substr(0, x.find('=') + 1); };
+    bool replaced = false;
+    for (const auto& x : extra) replaced = replaced || name_of(x) == name_of(entry);
+    if (!replaced) env.emplace_back(entry);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+std::optional<int> spawn_shell(const std::string& command, Spawn& s,
+                               const std::vector<std::string>& extra_environment = {}) {
   // Children start with default signal handling, SIGPIPE included.
   sigset_t def;
   sigemptyset(&def);
@@ -89,8 +108,17 @@ std::optional<int> spawn_shell(const std::string& command, Spawn& s) {
   char arg1[] = "-c";
   std::string cmd = command;
   char* argv[] = {arg0, arg1, cmd.data(), nullptr};
+  std::vector<std::string> env_strings;
+  std::vector<char*> env_pointers;
+  char** envp = environ;
+  if (!extra_environment.empty()) {
+    env_strings = environment_with(extra_environment);
+    for (auto& e : env_strings) env_pointers.push_back(e.data());
+    env_pointers.push_back(nullptr);
+    envp = env_pointers.data();
+  }
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, sh.c_str(), &s.actions, &s.attr, argv, environ);
+  int rc = posix_spawn(&pid, sh.c_str(), &s.actions, &s.attr, argv, envp);
   if (rc != 0) {
     log("Process: cannot start " + sh + ": " + std::strerror(rc));
     return std::nullopt;
@@ -188,7 +216,16 @@ std::optional<int> start_background(const std::string& command, const Background
     posix_spawnattr_getflags(&s.attr, &flags);
     posix_spawnattr_setflags(&s.attr, static_cast<short>(flags | POSIX_SPAWN_SETSID));
   }
-  return spawn_shell(command, s);
+  auto pid = spawn_shell(command, s, options.environment);
+  if (pid && options.reap_when_done) {
+    const pid_t child = *pid;
+    std::thread([child] {
+      int status = 0;
+      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  }
+  return pid;
 }
 
 bool is_running(int pid) {
@@ -244,28 +281,97 @@ int process_group_of(int pid) {
   return g < 0 ? -1 : static_cast<int>(g);
 }
 
-std::vector<int> find_by_command_line(std::string_view fragment) {
-  std::vector<int> out;
+namespace {
+// Reads a small /proc file whole; empty when it is gone or unreadable.
+std::string read_proc_file(const std::string& path) {
+  std::string text;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  ::close(fd);
+  return text;
+}
+
+// Calls `fn` with the pid of every process in /proc but this one.
+template <class F>
+void for_each_process(F fn) {
   DIR* d = ::opendir("/proc");
-  if (!d) return out;
+  if (!d) return;
   const int self = ::getpid();
   while (dirent* e = ::readdir(d)) {
     char* end = nullptr;
     long pid = std::strtol(e->d_name, &end, 10);
     if (!end || *end != '\0' || pid <= 0 || pid == self) continue;
-    std::string path = std::string("/proc/") + e->d_name + "/cmdline";
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    std::string cmd;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) cmd.append(buf, static_cast<size_t>(n));
-    ::close(fd);
-    for (auto& c : cmd)
-      if (c == '\0') c = ' ';
-    if (cmd.find(fragment) != std::string::npos) out.push_back(static_cast<int>(pid));
+    fn(static_cast<int>(pid));
   }
   ::closedir(d);
+}
+}  // namespace
+
+std::vector<int> group_members(int pgid) {
+  std::vector<int> out;
+  if (pgid <= 1) return out;
+  for_each_process([&](int pid) {
+    // Fields after the command name, which may hold anything but ends at the last ')':
+    // state, parent, process group.
+    const std::string stat = read_proc_file("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return;
+    char state = 0;
+    long parent = 0, group = 0;
+    if (std::sscanf(stat.c_str() + close + 2, "%c %ld %ld", &state, &parent, &group) != 3) return;
+    if (group == pgid && state != 'Z' && state != 'X') out.push_back(pid);
+  });
+  return out;
+}
+
+bool environment_has(int pid, std::string_view entry) {
+  if (pid <= 0 || entry.empty()) return false;
+  const std::string env = read_proc_file("/proc/" + std::to_string(pid) + "/environ");
+  size_t pos = 0;
+  while (pos < env.size()) {
+    size_t end = env.find('\0', pos);
+    if (end == std::string::npos) end = env.size();
+    if (std::string_view(env).substr(pos, end - pos) == entry) return true;
+    pos = end + 1;
+  }
+  return false;
+}
+
+std::string unique_marker() {
+  unsigned char bytes[16] = {};
+  size_t have = 0;
+  while (have < sizeof bytes) {
+    ssize_t n = ::getrandom(bytes + have, sizeof bytes - have, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    have += static_cast<size_t>(n);
+  }
+  if (have < sizeof bytes) {
+    // No kernel randomness: the pid and the clock still tell this start from any other.
+    std::uint64_t words[2] = {static_cast<std::uint64_t>(::getpid()),
+                              static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count())};
+    std::memcpy(bytes, words, sizeof bytes);
+  }
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out.push_back(hex[b >> 4]);
+    out.push_back(hex[b & 15]);
+  }
+  return out;
+}
+
+std::vector<int> find_by_command_line(std::string_view fragment) {
+  std::vector<int> out;
+  for_each_process([&](int pid) {
+    std::string cmd = read_proc_file("/proc/" + std::to_string(pid) + "/cmdline");
+    for (auto& c : cmd)
+      if (c == '\0') c = ' ';
+    if (cmd.find(fragment) != std::string::npos) out.push_back(pid);
+  });
   return out;
 }
 

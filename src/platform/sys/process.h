@@ -27,6 +27,11 @@ struct BackgroundOptions {
   std::string out_file;   // standard output (empty: /dev/null)
   std::string err_file;   // standard error (empty: /dev/null)
   bool new_session = false;  // leader of a new session and process group (pgid == pid)
+  // "NAME=value" entries added to (or replacing those in) the child's environment.
+  std::vector<std::string> environment;
+  // Nobody will ask about this child: a helper thread reaps it when it ends, so it never lingers
+  // as a zombie. Its pid must then not be passed to is_running or wait_for.
+  bool reap_when_done = false;
 };
 // Starts the command without waiting; the shell's pid, or nullopt when it could not start.
 std::optional<int> start_background(const std::string& command, const BackgroundOptions& options = {});
@@ -48,7 +53,16 @@ int sig_term();
 std::vector<int> find_by_command_line(std::string_view fragment);
 // The process group of a process, or -1 when it is gone.
 int process_group_of(int pid);
+// Pids of the live (not zombie) processes in the process group `pgid`, this process excluded.
+std::vector<int> group_members(int pgid);
+// True when the environment the process started with holds exactly the entry "NAME=value"
+// (readable for this user's own processes only).
+bool environment_has(int pid, std::string_view entry);
 // Sends a signal to one process.
 bool signal_pid(int pid, int signal_number);
+
+// A value that no other call, here or in another process, returns (random hex), for marking the
+// processes one start of the app owns.
+std::string unique_marker();
 
 }  // namespace platform::process

@@ -4,7 +4,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) return 2;
-  bool taken = argc == 3 ? platform::android::hand_to_running_instance(argv[1], argv[2])
-                         : platform::android::hand_to_running_instance(argv[1]);
-  return taken ? 0 : 1;
+  const auto result = argc == 3 ? platform::android::hand_to_running_instance(argv[1], argv[2])
+                                : platform::android::hand_to_running_instance(argv[1]);
+  return result == platform::android::HandOver::TAKEN ? 0 : 1;
 }

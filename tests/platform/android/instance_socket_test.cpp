@@ -178,7 +178,7 @@ TEST(InstanceSocket, NoticesArriveOnlyThroughTheUiQueue) {
     where = std::this_thread::get_id();
   });
   ASSERT_TRUE(bridge.start_instance_listener(sock));
-  ASSERT_TRUE(pa::hand_to_running_instance("/x.p8", sock));
+  ASSERT_EQ(pa::hand_to_running_instance("/x.p8", sock), pa::HandOver::TAKEN);
   EXPECT_EQ(calls, 0);  // nothing before the UI thread drains
   ASSERT_TRUE(drain_until([&] { return calls == 1; }));
   EXPECT_EQ(where, std::this_thread::get_id());
@@ -187,13 +187,16 @@ TEST(InstanceSocket, NoticesArriveOnlyThroughTheUiQueue) {
 TEST(InstanceSocket, WithoutARunningInstanceNothingIsTaken) {
   const std::string sock = socket_in("none");
   auto start = Clock::now();
-  EXPECT_FALSE(pa::hand_to_running_instance("/x.p8", sock));
+  EXPECT_EQ(pa::hand_to_running_instance("/x.p8", sock), pa::HandOver::NO_INSTANCE);
   // A stale socket is no running instance either.
   make_stale_socket(sock);
-  EXPECT_FALSE(pa::hand_to_running_instance("/x.p8", sock));
+  EXPECT_EQ(pa::hand_to_running_instance("/x.p8", sock), pa::HandOver::NO_INSTANCE);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
   // A path that cannot be a socket address.
-  EXPECT_FALSE(pa::hand_to_running_instance("/x.p8", "/tmp/" + std::string(200, 'a')));
+  EXPECT_EQ(pa::hand_to_running_instance("/x.p8", "/tmp/" + std::string(200, 'a')), pa::HandOver::NO_INSTANCE);
+  // Too long for a hand-over, but there is nobody to hand it to: this process may start on it.
+  EXPECT_EQ(pa::hand_to_running_instance("/" + std::string(pa::MAX_LAUNCH_DATA_BYTES, 'x'), sock),
+            pa::HandOver::NO_INSTANCE);
 }
 
 TEST(InstanceSocket, StaleSocketIsReplaced) {
@@ -271,9 +274,10 @@ TEST(InstanceSocket, MessageSizeIsBounded) {
       EXPECT_EQ(now.back(), c.body);
     }
   }
-  // The sending side does not even try with too much.
-  EXPECT_FALSE(pa::hand_to_running_instance("/" + over_limit, sock));
-  EXPECT_TRUE(pa::hand_to_running_instance("/" + std::string(pa::MAX_LAUNCH_DATA_BYTES - 1, 'w'), sock));
+  // The sending side does not even try with too much, and says so.
+  EXPECT_EQ(pa::hand_to_running_instance("/" + over_limit, sock), pa::HandOver::TOO_LONG);
+  EXPECT_EQ(pa::hand_to_running_instance("/" + std::string(pa::MAX_LAUNCH_DATA_BYTES - 1, 'w'), sock),
+            pa::HandOver::TAKEN);
   EXPECT_EQ(got.got().size(), 2u);
 }
 
@@ -284,7 +288,7 @@ TEST(InstanceSocket, ConnectionsFromAnotherUserAreRefused) {
   platform::LogCapture log;
   // Serve only some other user: this process's own connection then stands for a foreign one.
   ASSERT_TRUE(listener.start(got.handler(), sock, static_cast<long>(::getuid()) + 1));
-  EXPECT_FALSE(pa::hand_to_running_instance("/x.p8", sock));
+  EXPECT_EQ(pa::hand_to_running_instance("/x.p8", sock), pa::HandOver::REFUSED);
   EXPECT_TRUE(got.got().empty());
   EXPECT_TRUE(log.contains("refused a connection from user " + std::to_string(::getuid())));
 }

@@ -112,6 +112,9 @@ void LoopbackHttpServer::accept_loop() {
 //   /big      200 with big_body()       /cut      200 promising 5000 bytes, 100 sent, closed
 //   /hangup   closed before any answer  /stall    200 promising 1000 bytes, then silence
 //   /files/…  200 with the body "file:" and the path (query included)
+//   /slow/…   the same after 800 ms
+//   /trickle… 200 promising 100000 bytes, then 2 bytes every 250 ms: fast enough for any
+//             low-speed limit, never done
 void LoopbackHttpServer::serve(int fd) {
   std::string path = read_request_path(fd);
   if (path == "/hello") {
@@ -132,6 +135,11 @@ void LoopbackHttpServer::serve(int fd) {
     stall(fd);
   } else if (path.rfind("/files/", 0) == 0) {
     send_all(fd, response(200, "OK", "file:" + path));
+  } else if (path.rfind("/slow/", 0) == 0) {
+    for (int i = 0; i < 40 && !stopping_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    send_all(fd, response(200, "OK", "file:" + path));
+  } else if (path.rfind("/trickle", 0) == 0) {
+    trickle(fd);
   } else {
     send_all(fd, response(500, "Unknown Route", path));
   }
@@ -150,6 +158,14 @@ void LoopbackHttpServer::stall(int fd) {
         return;
       }
     }
+  }
+}
+
+void LoopbackHttpServer::trickle(int fd) {
+  if (!send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n")) return;
+  while (!stopping_) {
+    for (int i = 0; i < 25 && !stopping_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!send_all(fd, "..")) return;  // the client went away
   }
 }
 

@@ -29,6 +29,7 @@ class LoopbackHttpServer {
   void accept_loop();
   void serve(int fd);
   void stall(int fd);
+  void trickle(int fd);
   int listen_fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};

@@ -32,6 +32,11 @@ HttpOptions max_body(std::size_t n) {
   o.max_body_bytes = n;
   return o;
 }
+HttpOptions time_limit(int ms) {
+  HttpOptions o;
+  o.timeout_ms = ms;
+  return o;
+}
 HttpOptions max_redirects(int n) {
   HttpOptions o;
   o.max_redirects = n;
@@ -141,6 +146,7 @@ TEST(HttpDownload, TargetChangesOnlyOnACompleteOkAndNoPartialFileRemains) {
       {"cut short keeps the older file", "/cut", {}, old_cart, HttpResult::FAILED, old_cart},
       {"closed before answering", "/hangup", {}, std::nullopt, HttpResult::FAILED, std::nullopt},
       {"stalled", "/stall", quick_stall(), std::nullopt, HttpResult::FAILED, std::nullopt},
+      {"trickling past the time limit", "/trickle", time_limit(700), old_cart, HttpResult::FAILED, old_cart},
       {"over the limit", "/big", max_body(1000), std::nullopt, HttpResult::FAILED, std::nullopt},
       {"nobody listening", "closed:/hello", {}, old_cart, HttpResult::FAILED, old_cart},
       {"not http", "ftp://127.0.0.1/x", {}, std::nullopt, HttpResult::CANT_START, std::nullopt},
@@ -224,6 +230,7 @@ TEST(HttpCancel, CancelBeforeTheAnswerAbortsTheTransferAndDropsTheCallback) {
 
     request.cancel();
     EXPECT_EQ(token.use_count(), holders) << "cancel must release the callback at once";
+    EXPECT_TRUE(platform::fs::list(dir)->empty()) << "the partial file goes at once: the app may be quitting";
     EXPECT_FALSE(request.in_flight());
     EXPECT_TRUE(nettest::drain_until([&] { return request.finished(); }, 5000));
     EXPECT_TRUE(nettest::wait_until([&] { return server.stalls_abandoned_by_client() > abandoned; }, 5000));

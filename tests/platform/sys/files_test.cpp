@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sys/clock.h"
 #include "platform/sys/process.h"
 
 #include <algorithm>
@@ -123,4 +124,28 @@ TEST(Files, PathHelpers) {
   EXPECT_EQ(fs::join("/a/", "/b"), "/a/b");
   EXPECT_EQ(fs::join("/a", "b"), "/a/b");
   EXPECT_EQ(fs::join("", "b"), "b");
+}
+
+TEST(Files, DamagedFilesAreKeptAsideWithoutReplacingAnEarlierOne) {
+  platform::ManualClock clock;
+  clock.set_unix_seconds(1700000000);  // 2023-11-14 22:13:20 UTC
+  platform::set_clock(&clock);
+  const std::string dir = testsupport::make_temp_dir("aside");
+  const std::string file = dir + "/settings.cfg";
+  std::vector<std::string> asides;
+  for (const char* content : {"first damage", "second damage, same second", "third"}) {
+    testsupport::write_file(file, content);
+    auto aside = fs::keep_aside(file);
+    ASSERT_TRUE(aside) << content;
+    asides.push_back(*aside);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(testsupport::read_file(*aside), content);
+  }
+  platform::set_clock(nullptr);
+  EXPECT_EQ(asides, (std::vector<std::string>{file + ".bad-20231114-221320", file + ".bad-20231114-221320-2",
+                                              file + ".bad-20231114-221320-3"}));
+  EXPECT_EQ(testsupport::read_file(asides[0]), "first damage") << "never overwritten";
+  std::string error;
+  EXPECT_FALSE(fs::keep_aside(dir + "/missing", &error));
+  EXPECT_FALSE(error.empty());
 }

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
+#include <sys/stat.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -28,9 +31,11 @@ struct ToolRun {
   std::string out, err;
 };
 
-ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd) {
+// `as`: words put before the program (another user, a time limit).
+ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                 const std::string& as = "") {
   using platform::process::shell_quote;
-  std::string command = "cd " + shell_quote(cwd) + " && exec " + shell_quote(exe);
+  std::string command = "cd " + shell_quote(cwd) + " && exec " + as + shell_quote(exe);
   for (const std::string& a : args) command += " " + shell_quote(a);
   const auto result = platform::process::run(command);
   EXPECT_TRUE(result.started);
@@ -327,13 +332,101 @@ TEST(ToolBrokenInput, Table) {
   }
 }
 
+// ---- hostile input ----
+
+// A PNG of 74 bytes whose header claims a picture of width x height (8-bit RGBA), followed by a
+// few bytes of data: what a hostile file looks like.
+Bytes png_header_claiming(std::uint32_t width, std::uint32_t height) {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  auto chunk = [&](const char* type, const Bytes& data) {
+    Bytes body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    const std::uint32_t n = static_cast<std::uint32_t>(data.size());
+    for (int b = 3; b >= 0; --b) png.push_back(static_cast<std::uint8_t>(n >> (8 * b)));
+    png.insert(png.end(), body.begin(), body.end());
+    const std::uint32_t crc = static_cast<std::uint32_t>(::crc32(0, body.data(), static_cast<uInt>(body.size())));
+    for (int b = 3; b >= 0; --b) png.push_back(static_cast<std::uint8_t>(crc >> (8 * b)));
+  };
+  Bytes ihdr;
+  for (std::uint32_t v : {width, height})
+    for (int b = 3; b >= 0; --b) ihdr.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
+  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+  chunk("IHDR", ihdr);
+  chunk("IDAT", {0x78, 0x9c, 0xed, 0xc1, 0x01, 0x0d, 0x00, 0x00, 0x00, 0xc2, 0xa0, 0xf7, 0x4f, 0x6d, 0x0e, 0x37, 0xa0});
+  chunk("IEND", {});
+  return png;
+}
+
+// Files no cart is: each is refused with a message that says why, none is read whole or waited
+// on, and the tool ends normally.
+TEST(ToolHostileInput, Table) {
+  const bool root = platform::process::run("id -u").out == "0\n";
+  const std::string as_nobody = "timeout 20 setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  const struct {
+    const char* name;
+    std::function<void(const std::string& dir)> make;
+    std::string arg;
+    int status;
+    std::string message;
+    bool as_another_user = false;
+  } cases[] = {
+      {"a folder named like a cart", [](const std::string& d) { fs::create_directories(d + "/x.png"); }, "x.png", 1,
+       "Error: Not a regular file: x.png"},
+      {"a device", [](const std::string& d) { fs::create_symlink("/dev/zero", d + "/zero.png"); }, "zero.png", 1,
+       "Error: Not a regular file: zero.png"},
+      {"a named pipe", [](const std::string& d) { ASSERT_EQ(::mkfifo((d + "/pipe.png").c_str(), 0600), 0); },
+       "pipe.png", 1, "Error: Not a regular file: pipe.png"},
+      {"a 3 GB sparse file",
+       [](const std::string& d) {
+         testsupport::write_file(d + "/big.png", "");
+         fs::resize_file(d + "/big.png", 3ull << 30);
+       },
+       "big.png", 1, "Error: File too large: big.png (3221225472 bytes; a cart is far smaller)"},
+      {"a header claiming 8000 x 8000",
+       [](const std::string& d) { testsupport::write_file(d + "/huge.png", as_string(png_header_claiming(8000, 8000))); },
+       "huge.png", 1, "Error: Image too large: its header claims 8000 x 8000 pixels."},
+      {"a header claiming more than its bytes can hold",
+       [](const std::string& d) { testsupport::write_file(d + "/liar.png", as_string(png_header_claiming(4000, 4000))); },
+       "liar.png", 1, "Error: Image too large: its header claims 4000 x 4000 pixels."},
+      {"not a PNG at all", [](const std::string& d) { testsupport::write_file(d + "/notes.png", "just text"); },
+       "notes.png", 1, "Error: Failed to load image."},
+      {"a missing file", [](const std::string&) {}, "gone.p8.png", 1, "Error: File not found: gone.p8.png"},
+      {"an unreadable file",
+       [](const std::string& d) {
+         testsupport::write_file(d + "/secret.png", as_string(cart(plain_code("x"))));
+         fs::permissions(d + "/secret.png", fs::perms::none);
+       },
+       "secret.png", 1, "Error: Cannot read secret.png: permission denied", true},
+      {"an upper-case extension",
+       [](const std::string& d) { testsupport::write_file(d + "/CART.P8.PNG", as_string(cart(plain_code("x")))); },
+       "CART.P8.PNG", 0, "Saved complete P8 cart to: CART.P8.PNG.p8"},
+  };
+  // Another user must be able to reach the files, as on a shared machine.
+  for (fs::path p = testsupport::temp_root(); root && p != p.root_path() && p != "/tmp"; p = p.parent_path())
+    fs::permissions(p, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.as_another_user && !root) {
+      std::cout << "skipped \"" << c.name << "\": needs root to run the tool as another user\n";
+      continue;
+    }
+    const std::string dir = testsupport::make_temp_dir("hostile");
+    fs::permissions(dir, fs::perms::all);
+    c.make(dir);
+    const ToolRun run = run_tool(TOOL, {c.arg}, dir, c.as_another_user ? as_nobody : "timeout 20 ");
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_NE(run.out.find("\n" + c.message + "\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(run.out.ends_with("--- Extraction Complete ---\n")) << run.out << run.err;
+  }
+}
+
 // ---- arguments ----
 
 TEST(ToolArguments, NoCartPrintsUsage) {
   const std::string dir = testsupport::make_temp_dir("usage");
   testsupport::write_file(dir + "/a.png", as_string(cart(plain_code("x"))));
   const std::vector<std::vector<std::string>> argument_lists = {
-      {}, {"notes.txt", "--verbose"}, {"--script", "a.png"}, {"a.PNG"}};
+      {}, {"notes.txt", "--verbose"}, {"--script", "a.png"}};
   for (const auto& args : argument_lists) {
     SCOPED_TRACE(args.empty() ? std::string("(none)") : args[0]);
     const ToolRun run = run_tool(TOOL, args, dir);
@@ -385,10 +478,11 @@ TEST_F(ToolPaths, RelativePathFallsBackToTheToolsFolder) {
   EXPECT_EQ(testsupport::read_file(tool_dir + "/sub/c.p8.png.lua"), "there");
 }
 
-TEST_F(ToolPaths, MissingRelativePathIsReportedInTheToolsFolder) {
+TEST_F(ToolPaths, MissingRelativePathIsReportedAsGiven) {
   const ToolRun run = run_tool(tool, {"nowhere.p8.png"}, work_dir);
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("Error: File not found: " + tool_dir + "/nowhere.p8.png\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Error: File not found: nowhere.p8.png\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find(tool_dir), std::string::npos) << "a folder the user never named";
 }
 
 // ---- the whole output of real carts, line by line ----
