@@ -361,6 +361,8 @@ TEST_F(BootScreenTest, ThePanelKeepsGoingDuringALongUnpack) {
   ASSERT_EQ(switches, 1) << progress();
   EXPECT_EQ(progress(), FRESH_SETUP);
   EXPECT_GE(frames_while_unzipping, 50) << "frames stopped while the zip was unpacked";
-  EXPECT_LT(slowest_ms, 250) << "a frame waited for the unpack";
+  // Coarse on purpose (a loaded machine stalls frames too): a frame that waited for the
+  // unpack took its whole 1.5 s.
+  EXPECT_LT(slowest_ms, 1000) << "a frame waited for the unpack";
   EXPECT_LT(scale_after, scale_before * 0.75f) << "the panel did not follow the smaller window";
 }
