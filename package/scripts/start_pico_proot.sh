@@ -174,7 +174,8 @@ use_session_sound_server() {
   fi
   "$BB" mkdir -p "$ROOTFS$SESSION_PULSE_GUEST" || return 1
   SESSION_SOUND=unix:$SESSION_PULSE_GUEST/${socket##*/}
-  SESSION_SOUND_BIND=--bind=${socket%/*}:$SESSION_PULSE_GUEST
+  folder=${socket%/*}
+  SESSION_SOUND_BIND=--bind=${folder:-/}:$SESSION_PULSE_GUEST
   say "the console plays into the session's sound server unix:$socket"
 }
 
