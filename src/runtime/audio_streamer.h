@@ -63,7 +63,7 @@ class AudioStreamer {
   std::size_t buffered_ = 0;
   // Incoming bytes that the cap throws away are read into here.
   std::array<std::uint8_t, 4096> discard_{};
-  // One frame's conversion: never more than the output's whole buffer.
+  // One frame's conversion: at most every whole sample buffered.
   std::array<float, 2 * (MAX_BUFFERED_BYTES / BYTES_PER_SAMPLE + 1)> frames_{};
 
   std::uint64_t frames_pushed_ = 0;

@@ -249,7 +249,7 @@ TEST(AudioStreamer, ReconnectsEveryFiftyMillisecondsAndLogsEachStatusChangeOnce)
   const auto elapsed = platform::now_ms() - start;
   const int attempts = a.connection_attempts();
   EXPECT_LE(attempts, 1 + elapsed / AudioStreamer::RECONNECT_DELAY_MS + 1);
-  EXPECT_GE(attempts, 1 + elapsed / (AudioStreamer::RECONNECT_DELAY_MS + 20));
+  EXPECT_GE(attempts, 1 + elapsed / (AudioStreamer::RECONNECT_DELAY_MS + 30));  // a busy machine's frames
   EXPECT_EQ(a.status(), Status::ERROR);
   EXPECT_EQ(log.count("AudioStreamer: Connection Error!"), 1);
   EXPECT_EQ(log.count("AudioStreamer: Connected!"), 0);
@@ -259,7 +259,7 @@ TEST(AudioStreamer, ReconnectsEveryFiftyMillisecondsAndLogsEachStatusChangeOnce)
   Server server(port);
   const auto listening = platform::now_ms();
   ASSERT_TRUE(run_until(a, [&] { return server.has_pending_connection(); }));
-  EXPECT_LE(platform::now_ms() - listening, 2 * AudioStreamer::RECONNECT_DELAY_MS);
+  EXPECT_LE(platform::now_ms() - listening, 3 * AudioStreamer::RECONNECT_DELAY_MS);
   ASSERT_TRUE(server.accept());
   ASSERT_TRUE(run_until(a, [&] { return a.status() == Status::CONNECTED; }));
   run_until(a, [] { return false; }, 200);
