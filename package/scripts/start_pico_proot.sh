@@ -24,6 +24,10 @@
 # When pulse.pa exists, a private sound server runs from it for as long as the console does; its
 # socket is ptmp/pulse/native (the console's /tmp/pulse/native). It never uses the desktop's own
 # sound server: its runtime, state and config folders are all under ptmp/pulse.
+# A pulse.pa with the line "# tindral: session-output" asks for the user's own sound server
+# instead: when the session has one (PULSE_SERVER, else $XDG_RUNTIME_DIR/pulse/native, as a
+# PulseAudio client finds it), the console's SDL connects straight to it as a client and no
+# private server runs; else the script says so once and the private server runs from pulse.pa.
 
 case "$0" in
   */*) PKG=${0%/*} ;;
@@ -41,7 +45,10 @@ UNSUPPORTED="$PKG/unsupported_console"
 PIPES_GUEST=/opt/tindral/tmp
 PULSE_DIR="$PKG/ptmp/pulse"
 PULSE_GUEST=/tmp/pulse/native
+SESSION_PULSE_GUEST=/opt/tindral/session-pulse
 SOUND_PID=
+SESSION_SOUND=
+SESSION_SOUND_BIND=
 CONSOLE_PID=
 
 say() {
@@ -184,6 +191,44 @@ make_binds() {
   BIND_BBS=$OPTION
 }
 
+# The user's own sound server, for a pulse.pa that asks for it. Sets SESSION_SOUND (the
+# console's PULSE_SERVER) and, for a socket, SESSION_SOUND_BIND (its folder, bound into the
+# guest); false when the session has none.
+use_session_sound_server() {
+  [ -f "$PKG/pulse.pa" ] && "$BB" grep -q '^# tindral: session-output$' "$PKG/pulse.pa" || return 1
+  server=
+  if [ -n "$PULSE_SERVER" ]; then
+    # A list, tried in turn by a client; the first is taken. "{machine id}" limits an entry to
+    # one machine: this one is meant.
+    # shellcheck disable=SC2086
+    set -- $PULSE_SERVER
+    server=${1#\{*\}}
+  elif [ -n "$XDG_RUNTIME_DIR" ]; then
+    server=unix:${XDG_RUNTIME_DIR%/}/pulse/native
+  fi
+  case $server in
+    unix:/* | /*) socket=${server#unix:} ;;
+    "") socket= ;;
+    *)
+      # tcp:host:port and bare host names: the console shares the host's network.
+      SESSION_SOUND=$server
+      say "the console plays into the session's sound server $server"
+      return 0
+      ;;
+  esac
+  # proot reads host:guest binds up to the first colon.
+  case $socket in *:*) socket= ;; esac
+  if [ -z "$socket" ] || [ ! -S "$socket" ]; then
+    say "no sound server runs in this session (PULSE_SERVER, \$XDG_RUNTIME_DIR/pulse/native): the console plays into a null sink"
+    return 1
+  fi
+  "$BB" mkdir -p "$ROOTFS$SESSION_PULSE_GUEST" || return 1
+  SESSION_SOUND=unix:$SESSION_PULSE_GUEST/${socket##*/}
+  folder=${socket%/*}
+  SESSION_SOUND_BIND=--bind=${folder:-/}:$SESSION_PULSE_GUEST
+  say "the console plays into the session's sound server unix:$socket"
+}
+
 run_console() {
   binds="-b /usr -b /etc -b /dev -b /proc -b /sys"
   # rootfs/bin, lib, lib64 and sbin point into usr/ as on a merged-/usr system; a host that keeps
@@ -193,6 +238,7 @@ run_console() {
   done
   sound="SDL_AUDIODRIVER=dummy"
   [ -n "$SOUND_PID" ] && sound="SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=unix:$PULSE_GUEST"
+  [ -n "$SESSION_SOUND" ] && sound="SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=$SESSION_SOUND"
   [ -x "$PKG/prootlb/loader" ] && export PROOT_LOADER="$PKG/prootlb/loader"
   export PROOT_TMP_DIR="$PKG/ptmp"
   make_binds || exit 1
@@ -202,6 +248,7 @@ run_console() {
   exec "$PKG/proot" -r "$ROOTFS" -w /home/pico $binds \
     "$BIND_TMP" "$BIND_PTMP" "$BIND_PUBLIC" "$BIND_DATA" \
     ${BIND_EXTRA:+"$BIND_EXTRA"} ${BIND_ROOT:+"$BIND_ROOT"} ${BIND_BBS:+"$BIND_BBS"} \
+    ${SESSION_SOUND_BIND:+"$SESSION_SOUND_BIND"} \
     /usr/bin/env -u LD_LIBRARY_PATH -u PROOT_EXTRA_BIND -u PROOT_ROOT_BIND -u PROOT_BBS_BIND \
     -u PROOT_LOADER -u PROOT_TMP_DIR -u PULSE_RUNTIME_PATH -u PULSE_STATE_PATH -u DISPLAY -u WAYLAND_DISPLAY \
     HOME=/home/pico PATH=/opt/tindral/bin:/usr/local/bin:/usr/bin:/bin XDG_RUNTIME_DIR=/tmp \
@@ -221,6 +268,7 @@ run_console_emulated() {
   [ -d /usr/share ] && binds="$binds -b /usr/share"
   sound="SDL_AUDIODRIVER=dummy"
   [ -n "$SOUND_PID" ] && sound="SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=unix:$PULSE_GUEST"
+  [ -n "$SESSION_SOUND" ] && sound="SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=$SESSION_SOUND"
   [ -x "$PKG/prootlb/loader" ] && export PROOT_LOADER="$PKG/prootlb/loader"
   export PROOT_TMP_DIR="$PKG/ptmp"
   make_binds || exit 1
@@ -236,6 +284,7 @@ run_console_emulated() {
     -r "$ROOTFS" -w /home/pico $binds \
     "$BIND_TMP" "$BIND_PTMP" "$BIND_PUBLIC" "$BIND_DATA" \
     ${BIND_EXTRA:+"$BIND_EXTRA"} ${BIND_ROOT:+"$BIND_ROOT"} ${BIND_BBS:+"$BIND_BBS"} \
+    ${SESSION_SOUND_BIND:+"$SESSION_SOUND_BIND"} \
     "$CONSOLE_GUEST" "$@"
 }
 
@@ -304,7 +353,7 @@ PUBLIC=$(public_folder)
 "$BB" mkdir -p "$PUBLIC/data" "$PUBLIC/logs" "$PKG/tmp" "$PKG/ptmp" "$ROOTFS/home/public" \
   "$ROOTFS/home/pico/.lexaloffle/pico-8" "$ROOTFS$PIPES_GUEST" "$ROOTFS/tmp" || exit 1
 
-start_sound_server
+use_session_sound_server || start_sound_server
 trap on_signal INT TERM HUP
 "$road" "$@" &
 CONSOLE_PID=$!

@@ -9,6 +9,7 @@
 #include "platform/sys/log.h"
 #include "platform/ui/containers.h"
 #include "platform/ui/scene_tree.h"
+#include "runtime/audio_streamer.h"
 #include "runtime/debug_graph.h"
 #include "runtime/pico_boot_manager.h"
 #include "runtime/run_pico_cmd_node.h"
@@ -196,8 +197,11 @@ void PicoVideoStreamer::process(double dt) {
   _update_mute_icon();
   _mouse_step(dt);
   link_.flush_frame_records();
+  if (audio_) audio_->process();
   _metrics_step(dt);
 }
+
+void PicoVideoStreamer::_start_audio_client() { audio_ = std::make_unique<AudioStreamer>(); }
 
 void PicoVideoStreamer::_layout_loading_indicator() {
   if (!loading_) return;

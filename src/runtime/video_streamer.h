@@ -28,6 +28,7 @@ namespace runtime {
 template <class... A>
 using ui_signal_t = platform::ui::Signal<A...>;
 
+class AudioStreamer;
 class DebugGraph;
 class RunPicoCmdNode;
 
@@ -226,6 +227,8 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub, publ
   const std::string& debug_text() const;
   const MetricsLog& metrics_log() const { return metrics_log_; }
   bool frame_had_new_picture() const { return new_picture_; }
+  // The "stream" backend's client; none with "sles".
+  AudioStreamer* audio_streamer() const { return audio_.get(); }
 
  protected:
   void on_ready() override;
@@ -240,7 +243,8 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub, publ
   void _connect_buttons();
   void _build_buttons();
   void _run_update_check() {}
-  void _start_audio_client() {}
+  // The "stream" backend's client, stepped once per frame.
+  void _start_audio_client();
   // Per-frame steps.
   void _present();
   void _update_debug_label(double dt);
@@ -284,6 +288,7 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub, publ
   std::array<DebugGraph*, 4> graph_slots_{};
   std::vector<DebugGraph*> graphs_;
   RunPicoCmdNode* runcmd_ = nullptr;
+  std::unique_ptr<AudioStreamer> audio_;
   MetricsLog metrics_log_;
   double fps_timer_ = 0;
   bool new_picture_ = false;

@@ -6,6 +6,7 @@
 #include "platform/sys/clock.h"
 #include "platform/sys/ui_queue.h"
 #include "platform/ui/scene_tree.h"
+#include "runtime/audio_streamer.h"
 #include "runtime/boot_flow.h"
 #include "runtime/pico_boot_manager.h"
 #include "runtime/shim_link.h"
@@ -13,6 +14,8 @@
 #include "widgets/app_theme.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace runtime;
 namespace pi = platform::input;
@@ -145,33 +148,66 @@ TEST_P(HubE2EEach, DemoConsoleThroughProotShowsItsPictureAndTakesKeysAndMouse) {
   EXPECT_TRUE(until([&] { return home.leftovers().empty(); }, 5000)) << "no process of the environment is left";
 }
 
-TEST_F(HubE2E, StreamTemplateServesTheTonesSamplesOnLoopback) {
+// The "stream" backend end to end: the package's sound server serves the demo console's beep on
+// 127.0.0.1:18081, the hub's AudioStreamer plays it, and SDL's disk driver writes what the
+// output plays into a file.
+TEST_F(HubE2E, StreamBackendPlaysTheConsolesToneThroughTheOutput) {
+  const std::string played = home.root + "/played.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", played.c_str(), 1);
   PicoBootManager::set_setting("settings", "audio_backend", "stream");
   setup_and_start();
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+  AudioStreamer* audio = hub->audio_streamer();
+  ASSERT_NE(audio, nullptr);
+  ASSERT_EQ(audio->output().driver(), "disk");
   ASSERT_TRUE(until([&] { return pixel(64, 100) == 0x1d2b53u; }));
-  platform::TcpClient client;
-  std::vector<std::uint8_t> buf(65536);
-  std::size_t total = 0, nonzero = 0;
-  const auto deadline = platform::now_ms() + 20000;
-  auto last_key = platform::now_ms() - 1000;
-  while (platform::now_ms() < deadline && nonzero < 100) {
-    frame();
-    client.poll();
-    if (client.status() != platform::TcpClient::Status::CONNECTED &&
-        client.status() != platform::TcpClient::Status::CONNECTING)
-      client.connect("127.0.0.1", link::TCP_PORT);
-    if (client.status() == platform::TcpClient::Status::CONNECTED) {
-      int n = client.read(buf.data(), buf.size());
-      for (int i = 0; i + 1 < n; i += 2) nonzero += (buf[i] | buf[i + 1]) != 0;
-      if (n > 0) total += static_cast<std::size_t>(n);
-      if (platform::now_ms() - last_key > 500) {  // a key press plays the tone
-        hub->vkb_setstate("B", true);
-        hub->vkb_setstate("B", false);
-        last_key = platform::now_ms();
+  ASSERT_TRUE(until([&] { return audio->status() == platform::TcpClient::Status::CONNECTED; }))
+      << "the client connects to the sound server on its own";
+
+  // The beep: a square wave of amplitude 6000 whose sign changes every 16 samples, the same
+  // value on both channels.
+  const float high = 6000.0f / 32768.0f;
+  struct Played {
+    std::size_t high = 0, low = 0, other = 0, runs_of_16 = 0;
+  };
+  auto read_played = [&] {
+    Played p;
+    const std::string bytes = testsupport::read_file(played);
+    float last = 0;
+    std::size_t run = 0;
+    for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+      float f[2];
+      std::memcpy(f, bytes.data() + i, sizeof f);
+      if (f[0] == high && f[1] == high) ++p.high;
+      else if (f[0] == -high && f[1] == -high) ++p.low;
+      else if (f[0] != 0 || f[1] != 0) ++p.other;
+      if (f[0] == last && f[0] != 0) {
+        ++run;
+      } else {
+        if (run == 16) ++p.runs_of_16;
+        run = 1;
+        last = f[0];
       }
     }
-    platform::sleep_ms(10);
+    return p;
+  };
+  Played p;
+  const auto deadline = platform::now_ms() + 20000;
+  auto last_key = platform::now_ms() - 1000;
+  while (platform::now_ms() < deadline && p.high + p.low < 3 * 3307) {  // three beeps of 150 ms
+    if (platform::now_ms() - last_key > 300) {
+      hub->vkb_setstate("B", true);
+      hub->vkb_setstate("B", false);
+      last_key = platform::now_ms();
+    }
+    until([] { return false; }, 100);
+    p = read_played();
   }
-  EXPECT_GT(total, 0u) << "PCM arrives on 127.0.0.1:18081";
-  EXPECT_GE(nonzero, 100u) << "and holds the tone";
+  EXPECT_GE(p.high + p.low, 3u * 3307) << "the beeps reach the output";
+  EXPECT_NEAR(double(p.high), double(p.low), 0.1 * double(p.high + p.low));
+  EXPECT_EQ(p.other, 0u) << "nothing but the beep's two values and silence";
+  EXPECT_GE(p.runs_of_16, (p.high + p.low) / 16 / 2) << "most half periods are whole";
+  EXPECT_GT(audio->frames_pushed(), 0u);
 }

@@ -10,12 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <thread>
 
 #include "link_harness.h"
+#include "support/session_sound_server.h"
 #include "support/temp_home.h"
 
 namespace fs = std::filesystem;
@@ -29,6 +32,41 @@ constexpr int STEP_MS = 3000;
 
 using Clock = std::chrono::steady_clock;
 using Probe = std::array<uint8_t, 3>;
+
+// What a recording of mono s16le holds of the demo console's beep, a square wave of amplitude
+// 6000 that changes sign every 16 samples at 22050 Hz: how long it sounds, the mean distance in
+// samples between its sign changes, and its peak.
+struct Tone {
+  double seconds = 0;
+  double half_period = 0;
+  int peak = 0;
+};
+Tone find_tone(const std::string& pcm, int rate) {
+  constexpr int LOUD = 2000;  // far above what resampling leaves on silence
+  Tone t;
+  long loud = 0, last_flip = -1, flip_sum = 0, flips = 0;
+  int last_sign = 0;
+  for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+    const int v = int16_t(uint16_t(uint8_t(pcm[i]) | uint8_t(pcm[i + 1]) << 8));
+    t.peak = std::max(t.peak, std::abs(v));
+    if (std::abs(v) < LOUD) continue;
+    ++loud;
+    const long at = long(i / 2);
+    const int sign = v > 0 ? 1 : -1;
+    if (last_sign != 0 && sign != last_sign) {
+      // Sign changes across a gap between beeps are not the tone's.
+      if (last_flip >= 0 && at - last_flip < 64) {
+        flip_sum += at - last_flip;
+        ++flips;
+      }
+      last_flip = at;
+    }
+    last_sign = sign;
+  }
+  t.seconds = double(loud) / rate;
+  if (flips > 0) t.half_period = double(flip_sum) / double(flips);
+  return t;
+}
 
 class FarSide : public ::testing::Test {
  protected:
@@ -82,6 +120,58 @@ class FarSide : public ::testing::Test {
       left = live_group_members(script_);
     }
     EXPECT_TRUE(left.empty()) << left.size() << " processes left, first " << left[0];
+  }
+
+  // Starts the console against a sound server of the session, named by PULSE_SERVER or found as
+  // $XDG_RUNTIME_DIR/pulse/native, and checks that the beeps of a few key presses reach it.
+  void play_into_session_server(bool by_pulse_server) {
+    testsupport::SessionSoundServer session(testsupport::make_temp_dir("session"));
+    ASSERT_TRUE(session.running()) << session.log();
+    const std::string modules = session.pactl("list short modules");
+    const std::string default_sink = session.pactl("get-default-sink");
+    ASSERT_NE(modules, "");
+    const std::string recording = session.runtime_dir() + "/monitor.raw";
+    constexpr int RATE = 22050;
+    ASSERT_TRUE(session.start_recording(recording, RATE));
+
+    std::vector<std::string> env;
+    if (by_pulse_server) {
+      // Another socket path than the runtime folder's, which is empty here.
+      const std::string elsewhere = testsupport::make_temp_dir("elsewhere");
+      ASSERT_EQ(symlink((session.runtime_dir() + "/pulse").c_str(), (elsewhere + "/pulse").c_str()), 0);
+      env = {"PULSE_SERVER=unix:" + elsewhere + "/pulse/native", "XDG_RUNTIME_DIR=" + testsupport::make_temp_dir("run")};
+    } else {
+      env = {"XDG_RUNTIME_DIR=" + session.runtime_dir(), "-PULSE_SERVER"};
+    }
+    start({}, env);
+    AppLink app(pipes());
+    ASSERT_TRUE(app.open(START_MS)) << logs();
+    auto p = app.next(STEP_MS);
+    ASSERT_TRUE(p) << logs();
+    EXPECT_EQ(p->probe(7)[1], 255) << "no audio device" << logs();
+    EXPECT_NE(read_file(out_file()).find("audio on pulseaudio"), std::string::npos) << logs();
+    EXPECT_NE(read_file(err_file()).find("start_pico_proot.sh: the console plays into the session's sound server"),
+              std::string::npos) << logs();
+    EXPECT_FALSE(fs::exists(pkg_.package_dir + "/ptmp/pulse/native")) << "no private server runs";
+
+    // Beeps of 150 ms, a few keys apart, until the recording holds enough of them.
+    Tone tone;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (tone.seconds < 0.2 && Clock::now() < deadline) {
+      send_keys(app, {{4, 1, 0}, {4, 0, 0}});
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      tone = find_tone(read_file(recording), RATE);
+    }
+    EXPECT_GE(tone.seconds, 0.2) << logs() << session.log();
+    EXPECT_NEAR(tone.half_period, 16.0, 1.0) << "the console's square wave";
+    EXPECT_GT(tone.peak, 5000);
+    EXPECT_LT(tone.peak, 8000);
+    EXPECT_EQ(session.pactl("list short modules"), modules) << "the session's server is left as it was";
+    EXPECT_EQ(session.pactl("get-default-sink"), default_sink);
+
+    quit(app);
+    expect_script_ends_with_nothing_left(8000);
+    EXPECT_TRUE(session.running()) << "the session's server outlives the console";
   }
 
   // The qemu of the emulated road, when it runs in the script's process group; else -1.
@@ -343,10 +433,11 @@ TEST_P(FarSideEach, PacketRateOfAnUnthrottledConsoleThroughProot) {
   expect_script_ends_with_nothing_left(5000);
 }
 
-TEST_P(FarSideEach, SlesTemplateRunsAPrivateServerTheConsolePlaysInto) {
+TEST_P(FarSideEach, SlesTemplateWithoutASessionServerRunsAPrivateOneTheConsolePlaysInto) {
   install();
   use_sound_template("sles");
-  start({});
+  // A session without a sound server: an empty runtime folder, no PULSE_SERVER.
+  start({}, {"XDG_RUNTIME_DIR=" + testsupport::make_temp_dir("run"), "-PULSE_SERVER"});
   AppLink app(pipes());
   ASSERT_TRUE(app.open(START_MS)) << logs();
   auto p = app.next(STEP_MS);
@@ -356,10 +447,29 @@ TEST_P(FarSideEach, SlesTemplateRunsAPrivateServerTheConsolePlaysInto) {
   EXPECT_EQ(lstat((pkg_.package_dir + "/ptmp/pulse/native").c_str(), &st), 0);
   EXPECT_TRUE(S_ISSOCK(st.st_mode));
   EXPECT_NE(read_file(out_file()).find("audio on pulseaudio"), std::string::npos) << logs();
+  const std::string said = "start_pico_proot.sh: no sound server runs in this session";
+  const std::string err = read_file(err_file());
+  EXPECT_NE(err.find(said), std::string::npos) << logs();
+  EXPECT_EQ(err.find(said), err.rfind(said)) << "said once" << logs();
   quit(app);
   // The sound server ends with the console.
   expect_script_ends_with_nothing_left(8000);
 }
+
+// The default backend on the desktop: the console plays into the user's own sound server of the
+// session, found as a PulseAudio client finds it, and leaves that server as it was.
+TEST_P(FarSideEach, SlesTemplatePlaysIntoTheSessionsSoundServer) {
+  install();
+  use_sound_template("sles");
+  play_into_session_server(false);
+}
+
+TEST_F(FarSide, SlesTemplateFindsTheSessionsSoundServerThroughPulseServer) {
+  install();
+  use_sound_template("sles");
+  play_into_session_server(true);
+}
+
 
 TEST_F(FarSide, StreamTemplateServesTheConsolesToneOnTcp) {
   install();

@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
   std::filesystem::create_directories(root + "/run");
+  // No test reaches the sound server of the machine's own session.
+  unsetenv("PULSE_SERVER");
   int rc = RUN_ALL_TESTS();
   if (!std::getenv("TINDRAL_KEEP_TEST_HOME")) {
     std::error_code ec;

@@ -99,6 +99,8 @@ struct AudioOutput::Impl {
   FrameRing ring;
   SDL_AudioDeviceID device = 0;
   bool audio_subsystem = false;
+  std::atomic<bool> pushed{false};
+  std::atomic<long long> underruns{0};
   std::string driver;
 
   // Silent consumer, used when no device could be opened.
@@ -115,8 +117,10 @@ struct AudioOutput::Impl {
     int frames = len / static_cast<int>(2 * sizeof(float));
     int got = self->ring.pop(out, frames);
     // An empty ring plays silence; the stream itself never stops.
-    if (got < frames)
+    if (got < frames) {
       std::memset(out + static_cast<size_t>(got) * 2, 0, static_cast<size_t>(frames - got) * 2 * sizeof(float));
+      if (self->pushed.load(std::memory_order_relaxed)) self->underruns.fetch_add(1, std::memory_order_relaxed);
+    }
   }
 
   bool open_device() {
@@ -193,12 +197,18 @@ AudioOutput::~AudioOutput() = default;
 
 int AudioOutput::frames_available() const { return impl_->ring.free_frames(); }
 
-int AudioOutput::push_frames(const float* interleaved, int frames) { return impl_->ring.push(interleaved, frames); }
+int AudioOutput::push_frames(const float* interleaved, int frames) {
+  const int taken = impl_->ring.push(interleaved, frames);
+  if (taken > 0) impl_->pushed.store(true, std::memory_order_relaxed);
+  return taken;
+}
 
 bool AudioOutput::push_frame(float left, float right) {
   const float frame[2] = {left, right};
-  return impl_->ring.push(frame, 1) == 1;
+  return push_frames(frame, 1) == 1;
 }
+
+long long AudioOutput::underruns() const { return impl_->underruns.load(std::memory_order_relaxed); }
 
 int AudioOutput::buffer_frames() const { return impl_->ring.capacity(); }
 

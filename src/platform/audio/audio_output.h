@@ -24,6 +24,11 @@ class AudioOutput {
   // One frame; false when the buffer is full.
   bool push_frame(float left, float right);
 
+  // Device callbacks that found the buffer short of what they asked for (and played silence for
+  // the rest), counted from the first push on: before it, silence is expected. The silent
+  // consumer counts none.
+  long long underruns() const;
+
   int buffer_frames() const;
   int mix_rate() const;
   // True when an SDL audio device plays the stream; false for the silent consumer.

@@ -187,6 +187,38 @@ TEST(AudioOutput, FullBufferTakesNothingMoreAndDrainsInRealTime) {
   EXPECT_GE(out.push_frames(wave.data(), cap), cap - 600);
 }
 
+// An underrun is a device callback that finds the buffer short; silence before the first push
+// is not one.
+TEST(AudioOutput, CountsUnderrunsOnlyOnceSomethingWasPushed) {
+  struct Case {
+    const char* what;
+    int fed_ms;         // the buffer is kept full this long
+    bool then_starved;  // then nothing more is pushed for 300 ms
+    long long min_underruns, max_underruns;
+  };
+  const std::vector<Case> cases = {
+      {"never pushed", 0, false, 0, 0},
+      {"kept full", 500, false, 0, 0},
+      {"starved after pushes", 200, true, 3, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = testsupport::make_temp_dir("audio") + "/underruns.raw";
+    DriverEnv env("disk", file);
+    AudioOutput out;
+    ASSERT_TRUE(out.has_device());
+    const std::vector<float> wave = test_wave(out.buffer_frames());
+    const auto start = Clock::now();
+    while (Clock::now() - start < std::chrono::milliseconds(c.fed_ms)) {
+      out.push_frames(wave.data(), out.frames_available());
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (c.fed_ms == 0 || c.then_starved) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_GE(out.underruns(), c.min_underruns);
+    EXPECT_LE(out.underruns(), c.max_underruns);
+  }
+}
+
 // Without any usable driver the output still runs and consumes in real time.
 class NoDevice : public testing::TestWithParam<const char*> {};
 
