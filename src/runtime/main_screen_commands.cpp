@@ -6,6 +6,7 @@
 #include "platform/ui/scene_tree.h"
 #include "platform/ui/window.h"
 #include "runtime/video_streamer.h"
+#include "widgets/packaged_icon.h"
 
 namespace runtime {
 
@@ -16,9 +17,11 @@ namespace {
 
 // One of the small square buttons of the strip under the portrait controls and of the landscape
 // corners.
-ui::Button* add_corner_button(ui::Node* parent, const char* name, const char* caption, Vec2 pos, float side) {
-  auto* b = parent->make_child<ui::Button>(name, caption);
+ui::Button* add_corner_button(ui::Node* parent, const char* name, const char* icon, Vec2 pos, float side) {
+  auto* b = parent->make_child<ui::Button>(name, "");
   b->set_theme_type("CornerButton");
+  b->set_icon(widgets::packaged_icon(icon));
+  b->set_icon_size({side * 0.8f, side * 0.8f});
   b->set_focus_mode(ui::FocusMode::NONE);
   b->set_custom_minimum_size({side, side});
   b->set_rect({pos, {side, side}});
@@ -37,14 +40,14 @@ void PicoVideoStreamer::_build_buttons() {
   // Portrait: the strip (0, −13)–(128, −2) of the keyboard anchor.
   ui::Control* anchor = arranger_->kbanchor();
   constexpr float side = 11;
-  add_corner_button(anchor, "Keyboard Btn", "⌨", {2, -13}, side);
-  add_corner_button(anchor, "AudioBtn", "🔊", {64 - side / 2, -13}, side);
-  add_corner_button(anchor, "SettingsBtn", "⚙", {128 - 2 - side, -13}, side);
+  add_corner_button(anchor, "Keyboard Btn", KEYBOARD_ICON, {2, -13}, side);
+  add_corner_button(anchor, "AudioBtn", VOLUME_UP_ICON, {64 - side / 2, -13}, side);
+  add_corner_button(anchor, "SettingsBtn", SETTINGS_ICON, {128 - 2 - side, -13}, side);
   // Landscape: the top corners.
   constexpr float c = display::LandscapeUI::CORNER_BUTTON;
-  add_corner_button(landscape_ui_->corner_left(), "Keyboard Btn", "⌨", {0, 0}, c);
-  add_corner_button(landscape_ui_->corner_left(), "SettingsBtn", "⚙", {c + 2, 0}, c);
-  add_corner_button(landscape_ui_->corner_right(), "AudioBtn", "🔊", {0, 0}, c);
+  add_corner_button(landscape_ui_->corner_left(), "Keyboard Btn", KEYBOARD_ICON, {0, 0}, c);
+  add_corner_button(landscape_ui_->corner_left(), "SettingsBtn", SETTINGS_ICON, {c + 2, 0}, c);
+  add_corner_button(landscape_ui_->corner_right(), "AudioBtn", VOLUME_UP_ICON, {0, 0}, c);
 }
 
 void PicoVideoStreamer::_connect_buttons() {

@@ -1,4 +1,5 @@
 #include "runtime/video_streamer.h"
+#include "widgets/packaged_icon.h"
 
 #include "library/activity_log_analyzer.h"
 #include "platform/android/bridge.h"
@@ -27,15 +28,6 @@ namespace ui = platform::ui;
 namespace pi = platform::input;
 
 PicoVideoStreamer* PicoVideoStreamer::instance = nullptr;
-
-namespace {
-// A packaged icon, or none when it is not packaged.
-platform::gfx::TexturePtr load_icon(const std::string& name) {
-  auto image = platform::media::load_png(platform::paths::assets_folder() + "/" + name);
-  if (!image) return nullptr;
-  return platform::gfx::Texture::create(image->width, image->height, image->pixels, platform::gfx::Filter::Linear);
-}
-}  // namespace
 
 PicoVideoStreamer::PicoVideoStreamer(Options options)
     : Control("Main"),
@@ -256,10 +248,9 @@ void PicoVideoStreamer::_update_mute_icon() {
   if (muted == _prev_is_muted) return;
   _prev_is_muted = muted;
   // The audio buttons belong to the on-screen controls; missing paths are skipped.
-  static const platform::gfx::TexturePtr off = load_icon("volume_off.png");
-  static const platform::gfx::TexturePtr up = load_icon("volume_up.png");
+  const platform::gfx::TexturePtr icon = widgets::packaged_icon(muted ? VOLUME_OFF_ICON : VOLUME_UP_ICON);
   for (const auto& path : AUDIO_BTN_PATHS)
-    if (auto* b = find_as<ui::Button>(path)) b->set_icon(muted ? off : up);
+    if (auto* b = find_as<ui::Button>(path)) b->set_icon(icon);
 }
 
 void PicoVideoStreamer::_mouse_step(double dt) {

@@ -43,6 +43,13 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub, publ
   static constexpr const char* STARTING_TEXT = "⏳ Starting PICO-8...";
   static constexpr const char* DOWNLOADING_TEXT = "⏳ Downloading the cart... (Esc to cancel)";
 
+  // The corner buttons' packaged icons: the keyboard button shows the other keyboard's.
+  static constexpr const char* KEYBOARD_ICON = "keyboard.svg";
+  static constexpr const char* FULL_KEYBOARD_ICON = "dpad+ab.svg";
+  static constexpr const char* VOLUME_UP_ICON = "volume_up.svg";
+  static constexpr const char* VOLUME_OFF_ICON = "volume_off.svg";
+  static constexpr const char* SETTINGS_ICON = "settings.svg";
+
   struct Options {
     std::string package_dir;       // holds tmp/ with the pipes
     std::string launch_data;       // what the app was opened with

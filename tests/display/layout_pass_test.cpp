@@ -107,7 +107,9 @@ TEST(LayoutPass, SystemKeyboardMovesThePictureOnlyWhenItWouldCoverIt) {
     c.in.full_keyboard = c.full_keyboard;
     const LayoutResult r = compute_layout(c.in);
     EXPECT_EQ(r.shift, c.shift) << c.what;
-    if (!r.landscape) EXPECT_EQ(r.holder_position.y, 12.0f - float(c.shift)) << c.what;
+    if (!r.landscape) {
+      EXPECT_EQ(r.holder_position.y, 12.0f - float(c.shift)) << c.what;
+    }
   }
   // With the full keyboard the free space may go negative, down to -92 units.
   LayoutInput in = portrait(540, 960);

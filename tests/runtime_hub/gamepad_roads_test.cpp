@@ -22,6 +22,7 @@
 #include "support/temp_home.h"
 #include "test_shim_end.h"
 #include "widgets/app_theme.h"
+#include "widgets/packaged_icon.h"
 
 namespace {
 
@@ -356,3 +357,30 @@ TEST_F(GamepadRoads, MuteBackRuleAndTheSettingsButtonWithAnEditorOpen) {
 }
 
 }  // namespace
+
+// The corner audio buttons: Ctrl+M in one batch, and the icon follows what PICO-8 reports.
+TEST_F(GamepadRoads, TheAudioButtonMutesAndItsIconFollowsTheReport) {
+  std::vector<ui::Button*> buttons;
+  for (const auto& path : PicoVideoStreamer::AUDIO_BTN_PATHS) buttons.push_back(hub->find_as<ui::Button>(path));
+  ASSERT_EQ(buttons.size(), 2u);
+  const auto up = widgets::packaged_icon(PicoVideoStreamer::VOLUME_UP_ICON);
+  const auto off = widgets::packaged_icon(PicoVideoStreamer::VOLUME_OFF_ICON);
+  ASSERT_TRUE(up && off && up != off);
+  for (auto* b : buttons) {
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->icon(), up);
+  }
+  buttons[1]->activate();
+  frames(2);
+  const Keys sent = drain();
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[1], "M down");
+  EXPECT_EQ(sent[2], "M up");
+  EXPECT_EQ(sent[0].substr(sent[0].size() - 5), " down");
+  EXPECT_EQ(sent[3], sent[0].substr(0, sent[0].size() - 5) + " up") << "the modifier wraps the key";
+
+  report(NAV_GAME | NAV_MUTED);
+  for (auto* b : buttons) EXPECT_EQ(b->icon(), off);
+  report(NAV_GAME);
+  for (auto* b : buttons) EXPECT_EQ(b->icon(), up);
+}

@@ -74,6 +74,16 @@ const std::vector<IconCase>& icons() {
         {25, 12, false},  // between two arms
         {19, 16, false},
         {15, 4, false}}},
+      {"settings.svg",
+       {{16, 9, true},      // the ring above the hole
+        {23, 16, true},     // right of it
+        {16, 4.5, true},    // the top tooth
+        {27, 16, true},     // the right tooth
+        {24.5, 24.5, true}, // a diagonal tooth
+        {16, 16, false},    // the hole
+        {16, 1, false},     // above the top tooth
+        {8.5, 3.5, false},  // between two teeth
+        {0.5, 0.5, false}}},
   };
   return list;
 }
