@@ -83,7 +83,9 @@ class Renderer {
                                Color modulate = Color::white(), bool draw_center = true);
   // Line segments through `points`, `width` local units wide.
   virtual void draw_polyline(std::span<const Vec2> points, Color c, float width = 1.0f, bool closed = false);
-  // A cached text with its top-left corner at `pos`, drawn at its laid-out size.
+  // A cached text with its top-left corner at `pos`, glyph by glyph from its chain's atlas:
+  // monochrome glyphs in the text's colour, colour glyphs in their own with its alpha, both
+  // times `modulate`.
   virtual void draw_text(CachedText& text, Vec2 pos, Color modulate = Color::white());
 
   // Compiles a program now (GL) and reports whether it is usable. NullRenderer: true.
@@ -107,6 +109,8 @@ class Renderer {
   virtual void state_changing() {}
 
   void add_rect_quad(const Texture* tex, const Rect& src_uv_texels, const Rect& local_dst, Color c);
+  // An axis-aligned quad from window corner a to corner b, already known to be inside the clip.
+  void emit_quad(const Texture* tex, Vec2 a, Vec2 b, const Rect& uv, Color c);
 
   int width_ = 0;
   int height_ = 0;
