@@ -285,7 +285,7 @@ struct FontChain::Impl {
       ink_right = std::max(ink_right, x + m.ink_right);
       if (out) out->push_back({font, cp, x});
       pen += m.advance;
-      ink_right = std::max(ink_right, pen);
+      ink_right = std::max(ink_right, std::floor(pen));
       prev_font = font;
       prev_cp = cp;
     }
