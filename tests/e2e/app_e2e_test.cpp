@@ -262,7 +262,8 @@ TEST_P(AppWithoutFonts, StartsAndShowsTheConsole) {
   ASSERT_TRUE(entries);
   for (const auto& e : *entries) {
     if (e.name == "fonts") continue;
-    auto r = proc::run("ln -s " + proc::shell_quote(build_assets + "/" + e.name) + " " + proc::shell_quote(assets + "/" + e.name));
+    auto r = proc::run("ln -s " + proc::shell_quote(build_assets + "/" + e.name) + " " +
+                       proc::shell_quote(assets + "/" + e.name));
     ASSERT_EQ(r.exit_code, 0) << r.err;
   }
   start_app("", "TINDRAL_ASSETS=" + proc::shell_quote(assets) + " ");

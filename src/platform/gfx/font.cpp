@@ -312,8 +312,8 @@ struct FontChain::Impl {
     return x1 >= 0;
   }
 
-  // Renders a glyph at a pixel size into `scratch` as straight RGBA (w × h), with where the
-  // surface's top-left lies from (pen, baseline). Colour glyphs are box-filtered down from their
+  // Renders a glyph at a pixel size into `rgba` as straight RGBA (w × h), with where its
+  // top-left corner lies from (pen, baseline). Colour glyphs are box-filtered down from their
   // strike; monochrome ones are white with the glyph's coverage as alpha.
   bool render(int font, char32_t cp, int px, std::vector<std::uint8_t>& rgba, int& w, int& h, int& ox, int& oy) {
     TTF_Font* f = at_size(font, px);
@@ -347,8 +347,10 @@ struct FontChain::Impl {
       for (int dy = 0; dy < h; ++dy) {
         for (int dx = 0; dx < w; ++dx) {
           // Box filter over the strike's pixels under this one, premultiplied.
-          int sx0 = std::min(s->w - 1, int(float(dx) / scale)), sx1 = std::min(s->w, std::max(sx0 + 1, int(float(dx + 1) / scale)));
-          int sy0 = std::min(s->h - 1, int(float(dy) / scale)), sy1 = std::min(s->h, std::max(sy0 + 1, int(float(dy + 1) / scale)));
+          int sx0 = std::min(s->w - 1, int(float(dx) / scale));
+          int sx1 = std::min(s->w, std::max(sx0 + 1, int(float(dx + 1) / scale)));
+          int sy0 = std::min(s->h - 1, int(float(dy) / scale));
+          int sy1 = std::min(s->h, std::max(sy0 + 1, int(float(dy + 1) / scale)));
           float pr = 0, pg = 0, pb = 0, pa = 0;
           int n = 0;
           for (int sy = sy0; sy < sy1; ++sy) {
