@@ -22,9 +22,12 @@
 
 #include "platform/gfx/geometry.h"
 #include "platform/gfx/glyph_atlas.h"
+#include "platform/gfx/quad.h"
 #include "platform/gfx/texture.h"
 
 namespace platform::gfx {
+
+class Renderer;
 
 struct FontFile {
   std::string path;
@@ -138,6 +141,21 @@ class CachedText {
   int raster_count() const { return raster_count_; }
 
  private:
+  friend class Renderer;
+  // The quads of the last drawing, in window pixels, handed over again while the text is drawn
+  // the same way: a screen of labels is thousands of glyphs that mostly stay put.
+  struct Drawn {
+    bool valid = false;
+    Transform2D transform;
+    Vec2 pos;
+    Color mono;
+    Color colour;
+    int raster_count = 0;
+    std::uint64_t atlas_resizes = 0;
+    std::vector<const Texture*> pages;
+    std::vector<Quad> quads;
+  };
+
   const FontChain& chain() const;
   void layout();
   void build_glyphs();
@@ -153,6 +171,7 @@ class CachedText {
   Rect ink_bounds_;
   std::uint64_t atlas_generation_ = 0;
   int raster_count_ = 0;
+  Drawn drawn_;
 };
 
 using platform::append_utf8;

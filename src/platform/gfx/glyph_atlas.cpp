@@ -64,6 +64,7 @@ bool GlyphAtlas::grow(Page& p) {
   t.resize(side, side);
   clear_rows(t.mutable_pixels(), std::size_t(side) * side);
   t.update_region(0, 0, old_side, old_side, old.data());
+  ++resizes_;
   return true;
 }
 

@@ -37,6 +37,9 @@ class GlyphAtlas {
   void clear();
 
   std::uint64_t generation() const { return generation_; }
+  // Bumped each time a page grows: texel positions stay, but 0..1 coordinates made from them
+  // before are stale.
+  std::uint64_t resizes() const { return resizes_; }
   int page_count() const { return int(pages_.size()); }
   const Texture& page(int i) const { return *pages_[std::size_t(i)].texture; }
   const AtlasLimits& limits() const { return limits_; }
@@ -59,6 +62,7 @@ class GlyphAtlas {
   AtlasLimits limits_;
   std::vector<Page> pages_;
   std::uint64_t generation_ = 1;
+  std::uint64_t resizes_ = 0;
 };
 
 }  // namespace platform::gfx

@@ -91,10 +91,11 @@ void Renderer::add_rect_quad(const Texture* tex, const Rect& src, const Rect& lo
     uv = Rect(src.x / float(tex->width()), src.y / float(tex->height()), src.w / float(tex->width()),
               src.h / float(tex->height()));
   }
-  emit_quad(tex, a, b, uv, c);
+  ++frame_quads_;
+  add_quad(tex, make_quad(a, b, uv, c));
 }
 
-inline void Renderer::emit_quad(const Texture* tex, Vec2 a, Vec2 b, const Rect& uv, Color c) {
+Quad Renderer::make_quad(Vec2 a, Vec2 b, const Rect& uv, Color c) {
   Quad q;
   q.pos[0] = a;
   q.pos[1] = {b.x, a.y};
@@ -108,8 +109,7 @@ inline void Renderer::emit_quad(const Texture* tex, Vec2 a, Vec2 b, const Rect& 
   q.color = c;
   // Axis-aligned: the bounds come from two corners.
   q.dest = Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
-  ++frame_quads_;
-  add_quad(tex, q);
+  return q;
 }
 
 void Renderer::draw_texture(const Texture& tex, const Rect& src, const Rect& dst, Color modulate) {
@@ -214,25 +214,41 @@ void Renderer::draw_text(CachedText& text, Vec2 pos, Color modulate) {
       add_rect_quad(g.page, g.src, Rect(pos.x + g.dst.x, pos.y + g.dst.y, g.dst.w, g.dst.h), g.colour ? colour : mono);
     return;
   }
-  // Wholly shown, the common case: no clip test per glyph (a screen of labels has thousands).
-  // The transform is copied out: add_quad could change the stack it lives in, as far as the
-  // compiler knows, which would make it reload it for every glyph.
-  const float ox = t.offset.x + pos.x * t.scale.x, oy = t.offset.y + pos.y * t.scale.y;
-  const float sx = t.scale.x, sy = t.scale.y;
-  const Texture* page = nullptr;
-  float inv_w = 0.0f, inv_h = 0.0f;
-  for (const auto& g : glyphs) {
-    const Color& gc = g.colour ? colour : mono;
-    if (gc.a <= 0.0f) continue;
-    if (g.page != page) {
-      page = g.page;
-      inv_w = 1.0f / float(page->width());
-      inv_h = 1.0f / float(page->height());
+  // Wholly shown, the common case: no clip test per glyph, and the quads of the last drawing
+  // when nothing about it changed.
+  CachedText::Drawn& d = text.drawn_;
+  const std::uint64_t resizes = text.chain().atlas().resizes();
+  if (!d.valid || !(d.transform == t) || !(d.pos == pos) || !(d.mono == mono) || !(d.colour == colour) ||
+      d.raster_count != text.raster_count() || d.atlas_resizes != resizes) {
+    d.valid = true;
+    d.transform = t;
+    d.pos = pos;
+    d.mono = mono;
+    d.colour = colour;
+    d.raster_count = text.raster_count();
+    d.atlas_resizes = resizes;
+    d.pages.clear();
+    d.quads.clear();
+    const float ox = t.offset.x + pos.x * t.scale.x, oy = t.offset.y + pos.y * t.scale.y;
+    const float sx = t.scale.x, sy = t.scale.y;
+    const Texture* page = nullptr;
+    float inv_w = 0.0f, inv_h = 0.0f;
+    for (const auto& g : glyphs) {
+      const Color& gc = g.colour ? colour : mono;
+      if (gc.a <= 0.0f) continue;
+      if (g.page != page) {
+        page = g.page;
+        inv_w = 1.0f / float(page->width());
+        inv_h = 1.0f / float(page->height());
+      }
+      const Vec2 a{ox + g.dst.x * sx, oy + g.dst.y * sy};
+      const Vec2 b{ox + (g.dst.x + g.dst.w) * sx, oy + (g.dst.y + g.dst.h) * sy};
+      d.pages.push_back(page);
+      d.quads.push_back(make_quad(a, b, Rect(g.src.x * inv_w, g.src.y * inv_h, g.src.w * inv_w, g.src.h * inv_h), gc));
     }
-    const Vec2 a{ox + g.dst.x * sx, oy + g.dst.y * sy};
-    const Vec2 b{ox + (g.dst.x + g.dst.w) * sx, oy + (g.dst.y + g.dst.h) * sy};
-    emit_quad(page, a, b, Rect(g.src.x * inv_w, g.src.y * inv_h, g.src.w * inv_w, g.src.h * inv_h), gc);
   }
+  frame_quads_ += int(d.quads.size());
+  for (std::size_t i = 0; i < d.quads.size(); ++i) add_quad(d.pages[i], d.quads[i]);
 }
 
 // --- NullRenderer ---

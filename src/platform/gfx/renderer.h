@@ -13,6 +13,7 @@
 
 #include "platform/gfx/font.h"
 #include "platform/gfx/geometry.h"
+#include "platform/gfx/quad.h"
 #include "platform/gfx/shader.h"
 #include "platform/gfx/texture.h"
 
@@ -26,14 +27,6 @@ struct Sides {
   float bottom = 0.0f;
   static constexpr Sides all(float v) { return {v, v, v, v}; }
   bool operator==(const Sides&) const = default;
-};
-
-// One quad in window pixels, corners in order top-left, top-right, bottom-right, bottom-left.
-struct Quad {
-  Vec2 pos[4];
-  Vec2 uv[4];
-  Color color;
-  Rect dest;  // the quad's bounding rectangle in window pixels (for shader uniforms)
 };
 
 class Renderer {
@@ -109,8 +102,8 @@ class Renderer {
   virtual void state_changing() {}
 
   void add_rect_quad(const Texture* tex, const Rect& src_uv_texels, const Rect& local_dst, Color c);
-  // An axis-aligned quad from window corner a to corner b, already known to be inside the clip.
-  void emit_quad(const Texture* tex, Vec2 a, Vec2 b, const Rect& uv, Color c);
+  // The axis-aligned quad from window corner a to corner b.
+  static Quad make_quad(Vec2 a, Vec2 b, const Rect& uv, Color c);
 
   int width_ = 0;
   int height_ = 0;

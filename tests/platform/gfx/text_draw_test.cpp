@@ -125,8 +125,20 @@ TEST_F(TextDrawTest, MonochromeGlyphsTakeTheColourColourGlyphsOnlyItsAlpha) {
     EXPECT_NEAR(half[i].b, white[i].b / 2, 2) << "pixel " << i;
   }
   EXPECT_GT(coloured, 50) << "the emoji is drawn in its colours";
+  // The draw's modulation tints colour glyphs too: with a cyan text, red halved only there.
+  EXPECT_EQ(emoji_pixels(Color(0, 1, 1)), white);
+  frame([&](Renderer& r) { r.draw_text(emoji, Vec2(10, 10), Color(0.5f, 1, 1)); });
+  for (std::size_t i = 0, y = 10; y < 10 + std::size_t(emoji.size().y); ++y)
+    for (std::size_t x = 10; x < 10 + std::size_t(emoji.size().x); ++x, ++i)
+      EXPECT_NEAR(px(int(x), int(y)).r, white[i].r / 2, 2) << "pixel " << i;
 
-  // The monochrome glyph, and a copy of its text restyled in blue beside it.
+  // A monochrome glyph drawn green, then red where it was.
+  mono.set_style(style(32, Color(0, 1, 0)));
+  frame([&](Renderer& r) { r.draw_text(mono, Vec2(10, 10)); });
+  const Box green = lit_box();
+  ASSERT_FALSE(green.empty());
+  mono.set_style(style(32, Color(1, 0, 0)));
+  // Then the red one, and a copy of its text restyled in blue beside it.
   CachedText blue = mono;
   blue.set_style(style(32, Color(0, 0, 1)));
   frame([&](Renderer& r) {
@@ -149,6 +161,53 @@ TEST_F(TextDrawTest, MonochromeGlyphsTakeTheColourColourGlyphsOnlyItsAlpha) {
   }
   EXPECT_GT(red_px, 30);
   EXPECT_EQ(blue_px, red_px);
+  EXPECT_EQ(lit_box(0, H, 40).x0, green.x0);
+}
+
+// A text keeps the quads of its last drawing only while it is drawn the same way: moved, scaled,
+// dimmed, or drawn twice in a frame, it lands where and as it is drawn.
+TEST_F(TextDrawTest, RedrawnTextFollowsWhereAndHowItIsDrawn) {
+  CachedText t;
+  t.set("Hi", style(20));
+  frame([&](Renderer& r) { r.draw_text(t, Vec2(5, 5)); });
+  const Box first = lit_box();
+  ASSERT_FALSE(first.empty());
+  const int bright = px(first.x0 + 1, first.y0 + 3).r;
+  struct Case {
+    const char* name;
+    Vec2 pos;
+    Transform2D transform;
+    Color modulate;
+    int dx, dy;  // expected move of the ink's top-left corner
+    float scale;
+  };
+  const Case cases[] = {
+      {"moved", {40, 20}, {}, Color::white(), 35, 15, 1.0f},
+      {"transformed", {5, 5}, {{100, 0}, {1, 1}}, Color::white(), 100, 0, 1.0f},
+      {"scaled", {5, 5}, {{0, 0}, {2, 2}}, Color::white(), first.x0, first.y0, 2.0f},
+      {"back", {5, 5}, {}, Color::white(), 0, 0, 1.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    frame([&](Renderer& r) {
+      r.push_transform(c.transform);
+      r.draw_text(t, c.pos, c.modulate);
+      r.pop_transform();
+    });
+    const Box b = lit_box();
+    EXPECT_NEAR(b.x0, first.x0 + c.dx, 1);
+    EXPECT_NEAR(b.y0, first.y0 + c.dy, 1);
+    EXPECT_NEAR(b.x1 - b.x0, (first.x1 - first.x0) * c.scale, 2 * c.scale);
+  }
+  frame([&](Renderer& r) { r.draw_text(t, Vec2(5, 5), Color(1, 1, 1, 0.5f)); });
+  EXPECT_NEAR(px(first.x0 + 1, first.y0 + 3).r, bright / 2, 2);
+  frame([&](Renderer& r) {
+    r.draw_text(t, Vec2(5, 5));
+    r.draw_text(t, Vec2(5, 50));
+  });
+  EXPECT_EQ(lit_box(0, 45).x0, first.x0);
+  EXPECT_EQ(lit_box(45).y0, first.y0 + 45);
+  EXPECT_EQ(px(first.x0 + 1, first.y0 + 3).r, bright);
 }
 
 // The second line sits where alignment and line spacing put it, within the text's size.
@@ -201,6 +260,14 @@ TEST_F(TextDrawTest, AtlasGrowsAndRefillsWithoutChangingTheText) {
   upper.set("ABCDEFGHIJKLMN", style(20));
   lower_ref.set(lower.text(), lower.style());
   upper_ref.set(upper.text(), upper.style());
+  // Drawn in every frame: its quads of one frame must follow the page's growth in the next.
+  CachedText tail(&small), tail_ref(&roomy);
+  tail.set("ab", style(20));
+  tail_ref.set("ab", style(20));
+  auto draw_tail = [&](Renderer& r) {
+    r.draw_text(tail, Vec2(290, 0));
+    r.draw_text(tail_ref, Vec2(290, 64));
+  };
 
   // Rows 0-31 show the small atlas's text, rows 64-95 the reference's.
   auto same_bands = [&] {
@@ -210,7 +277,11 @@ TEST_F(TextDrawTest, AtlasGrowsAndRefillsWithoutChangingTheText) {
     return differ;
   };
   const std::uint64_t g0 = small.atlas().generation();
+  frame(draw_tail);
+  EXPECT_EQ(same_bands(), 0);
+  EXPECT_EQ(small.atlas().page(0).width(), 32);
   frame([&](Renderer& r) {
+    draw_tail(r);
     r.draw_text(lower, Vec2(0, 0));
     r.draw_text(lower_ref, Vec2(0, 64));
   });
@@ -221,6 +292,7 @@ TEST_F(TextDrawTest, AtlasGrowsAndRefillsWithoutChangingTheText) {
   EXPECT_GT(lit_box(0, 32).x1, 150);
 
   frame([&](Renderer& r) {
+    draw_tail(r);
     r.draw_text(upper, Vec2(0, 0));
     r.draw_text(upper_ref, Vec2(0, 64));
   });
@@ -230,6 +302,7 @@ TEST_F(TextDrawTest, AtlasGrowsAndRefillsWithoutChangingTheText) {
   // Drawn again, the first text is laid out anew on the refilled atlas.
   const int laid_out = lower.raster_count();
   frame([&](Renderer& r) {
+    draw_tail(r);
     r.draw_text(lower, Vec2(0, 0));
     r.draw_text(lower_ref, Vec2(0, 64));
   });
