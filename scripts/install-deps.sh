@@ -13,7 +13,7 @@ PACKAGES=(
   # toolchain
   g++ cmake ninja-build pkg-config make git
   # libraries
-  libsdl2-dev libsdl2-ttf-dev libgles-dev libegl-dev
+  libsdl2-dev libsdl2-ttf-dev libharfbuzz-dev libgles-dev libegl-dev
   libpng-dev zlib1g-dev libzip-dev libcurl4-openssl-dev
   nlohmann-json3-dev libtomlplusplus-dev libssl-dev librsvg2-dev
   # tests, benchmarks, fuzzing

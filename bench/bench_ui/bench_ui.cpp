@@ -1,6 +1,6 @@
 // Cost of one displayed frame of a busy screen: 200 labels and 50 images, stepped and drawn by
 // the scene tree through the GL renderer into an offscreen window (SDL_VIDEODRIVER=offscreen
-// unless set otherwise). Counter frame_ms: milliseconds per frame.
+// unless set otherwise). Counters frame_ms: milliseconds per frame; draw_calls: of the last one.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -105,7 +105,7 @@ void run(benchmark::State& state, bool readback, int relabel, bool gl = true) {
   gfx::Renderer& r = gl ? w->renderer() : sink;
   std::vector<std::uint8_t> pixels;
   int pw = 0, ph = 0;
-  s.frame(r);  // texts rasterised and textures uploaded once
+  s.frame(r);  // texts laid out, glyphs rasterised and textures uploaded once
   s.frame(r);
   double total_ms = 0;
   long n = 0;
@@ -119,6 +119,7 @@ void run(benchmark::State& state, bool readback, int relabel, bool gl = true) {
     ++n;
   }
   state.counters["frame_ms"] = n ? total_ms / double(n) : 0.0;
+  state.counters["draw_calls"] = r.last_frame_draw_calls();
 }
 
 
@@ -130,7 +131,7 @@ BENCHMARK(BM_BusyScreen)->Unit(benchmark::kMillisecond);
 void BM_BusyScreenFinished(benchmark::State& state) { run(state, true, 0); }
 BENCHMARK(BM_BusyScreenFinished)->Unit(benchmark::kMillisecond);
 
-// The scene tree alone (layout, order, transforms, text cache), the quads dropped.
+// The scene tree alone (layout, order, transforms, text cache, glyph quads), the quads dropped.
 void BM_BusyScreenTreeOnly(benchmark::State& state) { run(state, false, 0, false); }
 BENCHMARK(BM_BusyScreenTreeOnly)->Unit(benchmark::kMillisecond);
 

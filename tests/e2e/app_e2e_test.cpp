@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <functional>
+#include <sstream>
 
 namespace proc = platform::process;
 
@@ -55,12 +58,13 @@ struct AppE2E : ::testing::TestWithParam<e2e::DemoZip> {
     // The app's own leak report would be Mesa's; the behaviour is what this test checks.
     return home.env() + "DISPLAY=" + proc::shell_quote(x.display()) + " ASAN_OPTIONS=detect_leaks=0 ";
   }
-  void start_app(const std::string& launch_data = "") {
+  void start_app(const std::string& launch_data = "", const std::string& extra_env = "") {
     proc::BackgroundOptions opt;
     opt.new_session = true;
     opt.err_file = log;
-    app = proc::start_background(
-        env() + "exec " + proc::shell_quote(kApp) + (launch_data.empty() ? "" : " " + proc::shell_quote(launch_data)), opt);
+    app = proc::start_background(env() + extra_env + "exec " + proc::shell_quote(kApp) +
+                                     (launch_data.empty() ? "" : " " + proc::shell_quote(launch_data)),
+                                 opt);
     ASSERT_TRUE(app);
   }
   std::string app_log() const { return platform::fs::read_text(log).value_or(""); }
@@ -240,4 +244,38 @@ TEST_P(AppE2E, ATricklingDownloadIsCancelledByEscapeAndLeavesNoPartialFile) {
   ASSERT_TRUE(proc::wait_for(*app, 20000).has_value()) << app_log();
   EXPECT_EQ(partial_files(), 0) << "quitting during the download";
   EXPECT_FALSE(platform::fs::exists(carts + "/slow.p8.png"));
+}
+
+// Without its fonts the app still starts, runs the console and shows its picture; the log says
+// once that text is not drawn. The fonts are the app's, not the console's: the native console is
+// enough.
+using AppWithoutFonts = AppE2E;
+INSTANTIATE_TEST_SUITE_P(NativeConsole, AppWithoutFonts, ::testing::Values(e2e::demo_zips().front()),
+                         e2e::demo_zip_name);
+
+TEST_P(AppWithoutFonts, StartsAndShowsTheConsole) {
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  // The build's assets, all but the fonts folder.
+  const std::string assets = testsupport::make_temp_dir("assets-copy");
+  const std::string build_assets = TINDRAL_BUILD_DIR "/assets";
+  auto entries = platform::fs::list(build_assets);
+  ASSERT_TRUE(entries);
+  for (const auto& e : *entries) {
+    if (e.name == "fonts") continue;
+    auto r = proc::run("ln -s " + proc::shell_quote(build_assets + "/" + e.name) + " " +
+                       proc::shell_quote(assets + "/" + e.name));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  start_app("", "TINDRAL_ASSETS=" + proc::shell_quote(assets) + " ");
+  ASSERT_TRUE(wait_for([&] { return demo_on_screen(); }, 60000)) << app_log();
+  EXPECT_TRUE(proc::is_running(*app));
+  std::istringstream lines(app_log());
+  std::vector<std::string> about_fonts;
+  for (std::string line; std::getline(lines, line);) {
+    std::string lower = line;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (lower.find("font") != std::string::npos) about_fonts.push_back(line);
+  }
+  ASSERT_EQ(about_fonts.size(), 1u) << app_log();
+  EXPECT_EQ(about_fonts[0], "Fonts: no usable font in " + assets + "/fonts; text is not drawn");
 }

@@ -255,9 +255,16 @@ void GlRenderer::Impl::upload(const Texture& t) {
     gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
     slot.width = t.width();
     slot.height = t.height();
-  } else {
+  } else if (slot.changed_all) {
     gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width(), t.height(), GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
+  } else if (slot.changed_y1 > slot.changed_y0) {
+    // Whole rows: ES 2.0 has no unpack row length for narrower rectangles.
+    int y0 = std::clamp(slot.changed_y0, 0, t.height()), y1 = std::clamp(slot.changed_y1, y0, t.height());
+    gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, t.width(), y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     t.pixels().data() + std::size_t(y0) * std::size_t(t.width()) * 4);
   }
+  slot.changed_all = false;
+  slot.changed_y0 = slot.changed_y1 = 0;
   slot.uploaded_version = t.version();
 }
 

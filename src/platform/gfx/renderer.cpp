@@ -80,29 +80,36 @@ void Renderer::pop_program() {
 void Renderer::add_rect_quad(const Texture* tex, const Rect& src, const Rect& local_dst, Color c) {
   if (local_dst.w == 0.0f || local_dst.h == 0.0f || c.a <= 0.0f) return;
   const Transform2D& t = transform();
+  const Vec2 a = t.apply(local_dst.position());
+  const Vec2 b = t.apply(local_dst.end());
+  const Rect& cl = clip();
+  if (std::min(std::max(a.x, b.x), cl.x + cl.w) <= std::max(std::min(a.x, b.x), cl.x) ||
+      std::min(std::max(a.y, b.y), cl.y + cl.h) <= std::max(std::min(a.y, b.y), cl.y))
+    return;
+  Rect uv(0, 0, 1, 1);
+  if (tex) {
+    uv = Rect(src.x / float(tex->width()), src.y / float(tex->height()), src.w / float(tex->width()),
+              src.h / float(tex->height()));
+  }
+  ++frame_quads_;
+  add_quad(tex, make_quad(a, b, uv, c));
+}
+
+Quad Renderer::make_quad(Vec2 a, Vec2 b, const Rect& uv, Color c) {
   Quad q;
-  Vec2 a = t.apply(local_dst.position());
-  Vec2 b = t.apply(local_dst.end());
   q.pos[0] = a;
   q.pos[1] = {b.x, a.y};
   q.pos[2] = b;
   q.pos[3] = {a.x, b.y};
-  float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
-  if (tex) {
-    u0 = src.x / float(tex->width());
-    v0 = src.y / float(tex->height());
-    u1 = (src.x + src.w) / float(tex->width());
-    v1 = (src.y + src.h) / float(tex->height());
-  }
-  q.uv[0] = {u0, v0};
-  q.uv[1] = {u1, v0};
+  const float u1 = uv.x + uv.w, v1 = uv.y + uv.h;
+  q.uv[0] = {uv.x, uv.y};
+  q.uv[1] = {u1, uv.y};
   q.uv[2] = {u1, v1};
-  q.uv[3] = {u0, v1};
+  q.uv[3] = {uv.x, v1};
   q.color = c;
-  q.dest = bounds_of(q.pos);
-  if (q.dest.intersection(clip()).empty()) return;
-  ++frame_quads_;
-  add_quad(tex, q);
+  // Axis-aligned: the bounds come from two corners.
+  q.dest = Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+  return q;
 }
 
 void Renderer::draw_texture(const Texture& tex, const Rect& src, const Rect& dst, Color modulate) {
@@ -191,9 +198,57 @@ void Renderer::draw_polyline(std::span<const Vec2> points, Color c, float width,
 }
 
 void Renderer::draw_text(CachedText& text, Vec2 pos, Color modulate) {
-  const TexturePtr& tex = text.texture();
-  if (!tex) return;
-  draw_texture(*tex, Rect(0, 0, float(tex->width()), float(tex->height())), Rect(pos, text.size()), modulate);
+  const std::vector<GlyphQuad>& glyphs = text.glyphs();
+  if (glyphs.empty()) return;
+  const Color& c = text.style().color;
+  const Color mono = c * modulate;
+  const Color colour = Color(1, 1, 1, c.a) * modulate;
+  const Transform2D& t = transform();
+  const Rect ink = text.ink_bounds();
+  const Rect box = t.apply(Rect(pos.x + ink.x, pos.y + ink.y, ink.w, ink.h));
+  const Rect shown = box.intersection(clip());
+  if (shown.empty()) return;
+  if (!(shown == box)) {
+    // Partly clipped: cut glyph by glyph.
+    for (const auto& g : glyphs)
+      add_rect_quad(g.page, g.src, Rect(pos.x + g.dst.x, pos.y + g.dst.y, g.dst.w, g.dst.h), g.colour ? colour : mono);
+    return;
+  }
+  // Wholly shown, the common case: no clip test per glyph, and the quads of the last drawing
+  // when nothing about it changed.
+  CachedText::Drawn& d = text.drawn_;
+  const std::uint64_t resizes = text.chain().atlas().resizes();
+  if (!d.valid || !(d.transform == t) || !(d.pos == pos) || !(d.mono == mono) || !(d.colour == colour) ||
+      d.raster_count != text.raster_count() || d.atlas_resizes != resizes) {
+    d.valid = true;
+    d.transform = t;
+    d.pos = pos;
+    d.mono = mono;
+    d.colour = colour;
+    d.raster_count = text.raster_count();
+    d.atlas_resizes = resizes;
+    d.pages.clear();
+    d.quads.clear();
+    const float ox = t.offset.x + pos.x * t.scale.x, oy = t.offset.y + pos.y * t.scale.y;
+    const float sx = t.scale.x, sy = t.scale.y;
+    const Texture* page = nullptr;
+    float inv_w = 0.0f, inv_h = 0.0f;
+    for (const auto& g : glyphs) {
+      const Color& gc = g.colour ? colour : mono;
+      if (gc.a <= 0.0f) continue;
+      if (g.page != page) {
+        page = g.page;
+        inv_w = 1.0f / float(page->width());
+        inv_h = 1.0f / float(page->height());
+      }
+      const Vec2 a{ox + g.dst.x * sx, oy + g.dst.y * sy};
+      const Vec2 b{ox + (g.dst.x + g.dst.w) * sx, oy + (g.dst.y + g.dst.h) * sy};
+      d.pages.push_back(page);
+      d.quads.push_back(make_quad(a, b, Rect(g.src.x * inv_w, g.src.y * inv_h, g.src.w * inv_w, g.src.h * inv_h), gc));
+    }
+  }
+  frame_quads_ += int(d.quads.size());
+  for (std::size_t i = 0; i < d.quads.size(); ++i) add_quad(d.pages[i], d.quads[i]);
 }
 
 // --- NullRenderer ---

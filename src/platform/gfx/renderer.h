@@ -13,6 +13,7 @@
 
 #include "platform/gfx/font.h"
 #include "platform/gfx/geometry.h"
+#include "platform/gfx/quad.h"
 #include "platform/gfx/shader.h"
 #include "platform/gfx/texture.h"
 
@@ -26,14 +27,6 @@ struct Sides {
   float bottom = 0.0f;
   static constexpr Sides all(float v) { return {v, v, v, v}; }
   bool operator==(const Sides&) const = default;
-};
-
-// One quad in window pixels, corners in order top-left, top-right, bottom-right, bottom-left.
-struct Quad {
-  Vec2 pos[4];
-  Vec2 uv[4];
-  Color color;
-  Rect dest;  // the quad's bounding rectangle in window pixels (for shader uniforms)
 };
 
 class Renderer {
@@ -83,7 +76,9 @@ class Renderer {
                                Color modulate = Color::white(), bool draw_center = true);
   // Line segments through `points`, `width` local units wide.
   virtual void draw_polyline(std::span<const Vec2> points, Color c, float width = 1.0f, bool closed = false);
-  // A cached text with its top-left corner at `pos`, drawn at its laid-out size.
+  // A cached text with its top-left corner at `pos`, glyph by glyph from its chain's atlas:
+  // monochrome glyphs in the text's colour, colour glyphs in their own with its alpha, both
+  // times `modulate`.
   virtual void draw_text(CachedText& text, Vec2 pos, Color modulate = Color::white());
 
   // Compiles a program now (GL) and reports whether it is usable. NullRenderer: true.
@@ -107,6 +102,8 @@ class Renderer {
   virtual void state_changing() {}
 
   void add_rect_quad(const Texture* tex, const Rect& src_uv_texels, const Rect& local_dst, Color c);
+  // The axis-aligned quad from window corner a to corner b.
+  static Quad make_quad(Vec2 a, Vec2 b, const Rect& uv, Color c);
 
   int width_ = 0;
   int height_ = 0;

@@ -52,6 +52,11 @@ std::shared_ptr<Texture> Texture::create(int width, int height, const std::vecto
   return create(width, height, rgba.data(), filter);
 }
 
+void Texture::changed_everywhere() {
+  gpu_.changed_all = true;
+  ++version_;
+}
+
 void Texture::set_filter(Filter f) {
   if (f == filter_) return;
   filter_ = f;
@@ -65,7 +70,7 @@ bool Texture::update(const std::uint8_t* rgba, std::size_t size) {
     return false;
   }
   std::memcpy(pixels_.data(), rgba, size);
-  ++version_;
+  changed_everywhere();
   return true;
 }
 
@@ -79,6 +84,11 @@ bool Texture::update_region(int x, int y, int w, int h, const std::uint8_t* rgba
     std::memcpy(pixels_.data() + (std::size_t(y + row) * width_ + x) * 4, rgba + std::size_t(row) * stride,
                 std::size_t(w) * 4);
   }
+  if (!gpu_.changed_all) {
+    bool none = gpu_.changed_y1 <= gpu_.changed_y0;
+    gpu_.changed_y0 = none ? y : std::min(gpu_.changed_y0, y);
+    gpu_.changed_y1 = none ? y + h : std::max(gpu_.changed_y1, y + h);
+  }
   ++version_;
   return true;
 }
@@ -87,7 +97,7 @@ void Texture::resize(int width, int height) {
   width_ = sane_side(width, "width");
   height_ = sane_side(height, "height");
   pixels_.assign(std::size_t(width_) * height_ * 4, 0);
-  ++version_;
+  changed_everywhere();
 }
 
 }  // namespace platform::gfx

@@ -35,11 +35,11 @@ class Texture {
   bool update(const std::uint8_t* rgba, std::size_t size);
   bool update(const std::vector<std::uint8_t>& rgba) { return update(rgba.data(), rgba.size()); }
   // Replaces a sub-rectangle; `stride` is the source row length in bytes (0: w*4). False when
-  // the rectangle is not inside the texture.
+  // the rectangle is not inside the texture. Only the rows it touches are uploaded again.
   bool update_region(int x, int y, int w, int h, const std::uint8_t* rgba, int stride = 0);
   // Direct write access; call mark_changed() afterwards.
   std::uint8_t* mutable_pixels() { return pixels_.data(); }
-  void mark_changed() { ++version_; }
+  void mark_changed() { changed_everywhere(); }
   // Changes the size (reallocates; contents become transparent).
   void resize(int width, int height);
 
@@ -56,11 +56,16 @@ class Texture {
     Filter filter = Filter::Linear;
     bool filter_set = false;
     unsigned context = 0;  // which renderer made `id` (ids of an ended context are stale)
+    // Rows [changed_y0, changed_y1) changed since the last upload; all of them when changed_all.
+    bool changed_all = true;
+    int changed_y0 = 0;
+    int changed_y1 = 0;
   };
   GpuSlot& gpu_slot() const { return gpu_; }
 
  private:
   Texture(int w, int h, Filter f);
+  void changed_everywhere();
   int width_;
   int height_;
   Filter filter_;

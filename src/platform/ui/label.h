@@ -1,6 +1,7 @@
 #pragma once
-// A text label (theme type "Label": "font_color", "font_size", "font"). The rendered text is
-// cached and only rasterised again when the text, its style or the drawing scale changes.
+// A text label (theme type "Label": "font_color", "font_size", "font"). The text's layout is
+// cached and only redone when the text, its size or the drawing scale changes; its glyphs come
+// from the font chain's shared atlas.
 #include <string>
 
 #include "platform/gfx/font.h"
@@ -39,7 +40,7 @@ class Label : public Control {
 
   // Size of the laid-out text.
   Vec2 text_size() const;
-  // How many times the text was rasterised (for tests of the cache).
+  // How many times the text was laid out (for tests of the cache).
   int raster_count() const { return text_cache_.raster_count(); }
 
  protected:

@@ -1,4 +1,5 @@
-// Fonts: fallback chain, measuring without a window, wrapping, cached rasterising.
+// Fonts: fallback chain, measuring without a window, wrapping, the cached layout, the glyph
+// cache and chains without a usable font.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -8,7 +9,10 @@
 
 #include "gl_test_support.h"
 #include "platform/gfx/font.h"
+#include "platform/gfx/renderer.h"
 #include "platform/sys/files.h"
+#include "platform/sys/log.h"
+#include "support/temp_home.h"
 
 using namespace platform;
 using namespace platform::gfx;
@@ -25,16 +29,20 @@ struct Raster {
   int coloured = 0;  // lit pixels whose channels differ clearly (colour emoji)
 };
 
+// The texels of the text's glyphs in their atlas pages.
 Raster inspect(CachedText& t) {
   Raster out;
-  const TexturePtr& tex = t.texture();
-  if (!tex) return out;
-  const auto& p = tex->pixels();
-  for (std::size_t i = 0; i < p.size(); i += 4) {
-    if (p[i + 3] <= 64) continue;
-    ++out.lit;
-    int hi = std::max({p[i], p[i + 1], p[i + 2]}), lo = std::min({p[i], p[i + 1], p[i + 2]});
-    if (hi - lo > 40) ++out.coloured;
+  for (const auto& g : t.glyphs()) {
+    const auto& p = g.page->pixels();
+    for (int y = int(g.src.y); y < int(g.src.y + g.src.h); ++y) {
+      for (int x = int(g.src.x); x < int(g.src.x + g.src.w); ++x) {
+        const std::uint8_t* px = &p[(std::size_t(y) * g.page->width() + x) * 4];
+        if (px[3] <= 64) continue;
+        ++out.lit;
+        int hi = std::max({px[0], px[1], px[2]}), lo = std::min({px[0], px[1], px[2]});
+        if (hi - lo > 40) ++out.coloured;
+      }
+    }
   }
   return out;
 }
@@ -153,56 +161,91 @@ TEST(FontChain, WrapSplitsAtSpacesWithinTheWidth) {
   EXPECT_EQ(ui.wrap("no wrapping at all here", size, 0.0f), std::vector<std::string>{"no wrapping at all here"});
 }
 
-TEST(CachedText, RasterisesOnceUntilTextOrStyleChanges) {
+TEST(CachedText, LaysOutOnceUntilTextOrLayoutChanges) {
   CachedText t;
   TextStyle style;
   style.size_px = 16;
   style.color = Color(1, 0, 0);
   t.set("Ready", style);
-  const Texture* first = t.texture().get();
-  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(t.glyphs().size(), 5u);
+  const GlyphQuad first = t.glyphs()[0];
   for (int i = 0; i < 5; ++i) {
     t.set("Ready", style);
-    t.texture();
+    t.glyphs();
   }
   EXPECT_EQ(t.raster_count(), 1);
-  // A colour change keeps the size: the same texture is updated in place.
+  // The colour is applied when drawing: nothing is laid out again.
   style.color = Color(0, 1, 0);
   t.set_style(style);
-  EXPECT_EQ(t.texture().get(), first);
+  t.glyphs();
+  EXPECT_EQ(t.raster_count(), 1);
+  // Alignment moves the glyphs, the size changes them, the text replaces them.
+  style.align = TextAlign::Right;
+  t.set_style(style);
+  t.glyphs();
   EXPECT_EQ(t.raster_count(), 2);
-  const auto& p = t.texture()->pixels();
-  bool green = false;
-  for (std::size_t i = 0; i < p.size(); i += 4) green |= p[i + 3] > 128 && p[i + 1] > 200 && p[i] < 50;
-  EXPECT_TRUE(green);
-  t.set_text("Ready!");
-  t.texture();
+  style.size_px = 20;
+  t.set_style(style);
+  ASSERT_EQ(t.glyphs().size(), 5u);
   EXPECT_EQ(t.raster_count(), 3);
+  EXPECT_GT(t.glyphs()[0].src.h, first.src.h);
+  t.set_text("Ready!");
+  EXPECT_EQ(t.glyphs().size(), 6u);
+  EXPECT_EQ(t.raster_count(), 4);
   t.set_text("");
-  EXPECT_EQ(t.texture(), nullptr);
+  EXPECT_TRUE(t.glyphs().empty());
   EXPECT_EQ(t.size(), Vec2(0, 0));
 }
 
-TEST(CachedText, CopiesDoNotShareTheirTexture) {
+// Every text of a chain shares its glyphs: one bitmap per font, code point and pixel size.
+TEST(CachedText, EachGlyphIsRasterisedOncePerFontCodePointAndSize) {
+  const std::string folder = FontChain::fonts_folder();
+  const FontChain chain({{folder + "/NotoSans-Regular.ttf", false}, {folder + "/NotoColorEmoji.ttf", true}});
+  auto draw = [&](const std::string& text, int size, float scale = 1.0f) {
+    CachedText t(&chain);
+    TextStyle style;
+    style.size_px = size;
+    style.raster_scale = scale;
+    t.set(text, style);
+    return t.glyphs().size();
+  };
+  struct Step {
+    std::string text;
+    int size;
+    float scale;
+    int new_bitmaps;
+  };
+  const Step steps[] = {
+      {"abcabc", 16, 1.0f, 3},
+      {"cab", 16, 1.0f, 0},      // another text, the same glyphs
+      {"a b", 16, 1.0f, 0},      // a space has no bitmap
+      {"abc", 20, 1.0f, 3},      // another size
+      {"abc", 10, 2.0f, 0},      // 10 px at twice the scale is drawn at 20 px
+      {"abc", 10, 1.0f, 3},
+      {"▶️", 16, 1.0f, 1},  // the colour strike, scaled to 16 px
+      {"▶️▶️", 16, 1.0f, 0},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.text + " at " + std::to_string(s.size));
+    int before = chain.glyphs_rasterised();
+    EXPECT_GT(draw(s.text, s.size, s.scale), 0u);
+    EXPECT_EQ(chain.glyphs_rasterised() - before, s.new_bitmaps);
+  }
+  EXPECT_EQ(chain.atlas().page_count(), 1);
+}
+
+TEST(CachedText, CopiesKeepTheirOwnStyle) {
   CachedText a;
   TextStyle style;
-  style.color = Color(1, 0, 0);
+  style.size_px = 16;
   a.set("Same", style);
-  ASSERT_NE(a.texture(), nullptr);
   std::vector<CachedText> list(2, a);
-  style.color = Color(0, 0, 1);
+  style.size_px = 24;
   list[0].set_style(style);
-  ASSERT_NE(list[0].texture(), nullptr);
-  EXPECT_NE(list[0].texture().get(), a.texture().get());
-  // The original still holds red pixels.
-  const auto& p = a.texture()->pixels();
-  bool red = false, blue = false;
-  for (std::size_t i = 0; i < p.size(); i += 4) {
-    red |= p[i + 3] > 128 && p[i] > 200;
-    blue |= p[i + 3] > 128 && p[i + 2] > 200;
-  }
-  EXPECT_TRUE(red);
-  EXPECT_FALSE(blue);
+  EXPECT_GT(list[0].size().y, a.size().y);
+  EXPECT_EQ(list[1].size(), a.size());
+  ASSERT_EQ(list[1].glyphs().size(), a.glyphs().size());
+  EXPECT_EQ(list[1].glyphs()[0].page, a.glyphs()[0].page);
 }
 
 TEST(CachedText, WrappedSizeAndRasterScale) {
@@ -215,15 +258,75 @@ TEST(CachedText, WrappedSizeAndRasterScale) {
   ASSERT_EQ(t.lines().size(), 2u);
   EXPECT_EQ(t.size().y, 2.0f * float(ui.line_height(16)));
   EXPECT_LE(t.size().x, style.wrap_width + 1.0f);
-  // Twice the raster scale: the same laid-out size, twice the texels (hinting at the larger
-  // size moves widths by a few per cent).
+  // Twice the raster scale: the same laid-out size, glyphs of twice the texels (hinting at the
+  // larger size moves widths by a few per cent).
   TextStyle scaled = style;
   scaled.raster_scale = 2.0f;
   CachedText s(&ui);
   s.set("word word word word", scaled);
   EXPECT_NEAR(s.size().x, t.size().x, 0.05f * t.size().x);
   EXPECT_NEAR(s.size().y, t.size().y, 0.05f * t.size().y);
-  EXPECT_NEAR(float(s.texture()->width()), 2.0f * s.size().x, 1.0f);
+  ASSERT_EQ(s.glyphs().size(), t.glyphs().size());
+  for (std::size_t i = 0; i < s.glyphs().size(); ++i) {
+    EXPECT_NEAR(s.glyphs()[i].src.h, 2.0f * t.glyphs()[i].src.h, 2.0f);
+    EXPECT_NEAR(s.glyphs()[i].dst.h, t.glyphs()[i].dst.h, 1.0f);
+  }
+}
+
+// Quads drawn through the base renderer, counted and dropped.
+class QuadCounter : public Renderer {
+ public:
+  int quads = 0;
+
+ protected:
+  void add_quad(const Texture*, const Quad&) override { ++quads; }
+};
+
+// No usable font (the app started without its fonts folder, or with broken files): measuring
+// and drawing go on, with nothing drawn, and the log says it once.
+TEST(FontChain, WithoutAUsableFontMeasuresDrawsNothingAndSaysSoOnce) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;  // in a folder of their own; "" for none at all
+    std::string content;             // written to each file, none when empty
+  };
+  const Case cases[] = {
+      {"no files given", {}, ""},
+      {"missing files", {"NotoSans-Regular.ttf", "NotoColorEmoji.ttf"}, ""},
+      {"files that are not fonts", {"NotoSans-Regular.ttf", "Symbola.ttf"}, "not a font"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = testsupport::make_temp_dir("fonts") + "/fonts";
+    std::vector<FontFile> files;
+    for (const auto& f : c.files) {
+      files.push_back({folder + "/" + f, f.find("Color") != std::string::npos});
+      if (!c.content.empty()) testsupport::write_file(folder + "/" + f, c.content);
+    }
+    LogCapture log;
+    const FontChain chain(files);
+    EXPECT_EQ(chain.measure_line("Hello ▶️", 20).width, 0.0f);
+    EXPECT_EQ(chain.line_height(20), 20);
+    EXPECT_EQ(chain.measure("one\ntwo", 20).height, 40.0f);
+    EXPECT_EQ(chain.wrap("one two", 20, 10.0f), (std::vector<std::string>{"one two"}));
+    CachedText text(&chain);
+    TextStyle style;
+    style.size_px = 20;
+    style.wrap_width = 50;
+    text.set("Hello there\nsecond line ⌨", style);
+    EXPECT_EQ(text.size(), Vec2(0, 40));
+    EXPECT_TRUE(text.glyphs().empty());
+    QuadCounter r;
+    r.begin_frame(100, 100);
+    r.draw_text(text, Vec2(10, 10));
+    r.end_frame();
+    EXPECT_EQ(r.quads, 0);
+    // A second chain on the same folder (the app has two) adds nothing to the log.
+    const FontChain again(files);
+    again.measure_line("x", 12);
+    EXPECT_EQ(log.count("Fonts:"), 1) << testing::PrintToString(log.lines());
+    EXPECT_EQ(log.count("text is not drawn"), 1) << testing::PrintToString(log.lines());
+  }
 }
 
 TEST(Utf8, InvalidBytesBecomeReplacementCharacters) {

@@ -241,6 +241,31 @@ TEST_F(GlRendererTest, TextureUpdateKeepsTheGlTexture) {
   EXPECT_EQ(px(15, 15), (Px{255, 0, 0, 255}));
 }
 
+// Region updates upload only the rows they touch: the rest of the GL texture keeps what it had.
+TEST_F(GlRendererTest, RegionUpdatesReachTheGlTextureRowByRow) {
+  auto tex = grid_texture(4, 4, Filter::Nearest);
+  auto draw = [&] { frame([&](Renderer& r) { r.draw_texture(*tex, Rect(0, 0, 32, 32)); }); };
+  auto texel = [&](int x, int y) { return px(x * 8 + 4, y * 8 + 4); };
+  draw();
+  const std::uint8_t red[2 * 4] = {255, 0, 0, 255, 255, 0, 0, 255};
+  const std::uint8_t green[4] = {0, 255, 0, 255};
+  // Two updates before one upload, then one more after it.
+  ASSERT_TRUE(tex->update_region(1, 2, 2, 1, red));
+  ASSERT_TRUE(tex->update_region(3, 0, 1, 1, green));
+  draw();
+  ASSERT_TRUE(tex->update_region(0, 3, 1, 1, green));
+  EXPECT_FALSE(tex->update_region(3, 3, 2, 1, red)) << "outside the texture";
+  draw();
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      Px want = grid_colour(x, y);
+      if (y == 2 && (x == 1 || x == 2)) want = {255, 0, 0, 255};
+      if ((x == 3 && y == 0) || (x == 0 && y == 3)) want = {0, 255, 0, 255};
+      EXPECT_EQ(texel(x, y), want) << "texel " << x << "," << y;
+    }
+  }
+}
+
 TEST_F(GlRendererTest, QuadsOfOneTextureShareADrawCallAndTheBufferStopsGrowing) {
   auto tex = grid_texture(2, 2, Filter::Nearest);
   auto other = grid_texture(2, 2, Filter::Nearest);

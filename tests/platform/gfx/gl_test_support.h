@@ -27,8 +27,9 @@ inline std::ostream& operator<<(std::ostream& os, const Px& p) {
 
 class GlFixture : public ::testing::Test {
  protected:
-  static constexpr int W = 64;
-  static constexpr int H = 64;
+  explicit GlFixture(int width = 64, int height = 64) : W(width), H(height) {}
+  const int W;
+  const int H;
 
   void SetUp() override {
     use_build_assets();

@@ -37,11 +37,11 @@ const gfx::NullRenderer::Item* find_fill(const gfx::NullRenderer& r, float tag) 
   return nullptr;
 }
 
-// Asks each text for its texture as the GL renderer does, so rasterising happens.
+// Asks each text for its glyphs as the GL renderer does, so laying out happens.
 class RasterisingRenderer : public gfx::NullRenderer {
  public:
   void draw_text(gfx::CachedText& text, Vec2 pos, Color modulate) override {
-    text.texture();
+    text.glyphs();
     NullRenderer::draw_text(text, pos, modulate);
   }
 };
