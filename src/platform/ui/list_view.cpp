@@ -409,12 +409,7 @@ void ListView::edge_scroll(double dt) {
 void ListView::apply_live_move() {
   if (!live_reorder_ || !is_reordering() || drop_ < 0 || drop_ == drag_record_) return;
   const int from = drag_record_, to = drop_;
-  // Every row keeps its record: the lifted one goes to its new place, those it passed close up.
-  for (Slot& s : slots_) {
-    if (s.record == from) s.record = to;
-    else if (from < to && s.record > from && s.record <= to) --s.record;
-    else if (from > to && s.record >= to && s.record < from) ++s.record;
-  }
+  shift_rows(from, to);
   drag_record_ = to;
   focused_ = to;
   std::weak_ptr<const void> life = lifetime();
@@ -423,6 +418,25 @@ void ListView::apply_live_move() {
   update_drag();
   place_rows();
   refresh();  // the rows' records are the same, their indices are not
+}
+
+void ListView::shift_rows(int from, int to) {
+  // Every row keeps its record: the moved one goes to its new place, those it passed close up.
+  for (Slot& s : slots_) {
+    if (s.record == from) s.record = to;
+    else if (from < to && s.record > from && s.record <= to) --s.record;
+    else if (from > to && s.record >= to && s.record < from) ++s.record;
+  }
+}
+
+void ListView::move_record(int from, int to) {
+  if (from == to || from < 0 || to < 0 || from >= count_ || to >= count_ || is_reordering()) return;
+  shift_rows(from, to);
+  if (focused_ == from) focused_ = to;
+  else if (from < to && focused_ > from && focused_ <= to) --focused_;
+  else if (from > to && focused_ >= to && focused_ < from) ++focused_;
+  place_rows();
+  refresh();
 }
 
 Control* ListView::focus_target(Control* row) const {

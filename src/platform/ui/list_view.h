@@ -69,6 +69,10 @@ class ListView : public ScrollContainer {
   void focus_record(int record, double seconds = 0.2);
   // Scrolls the least that shows `record` whole; seconds 0 moves at once.
   void scroll_to_record(int record, double seconds = 0);
+  // The caller moved a record from `from` to `to` in its list: every row keeps its record (the
+  // row of `from` now stands at `to`, those in between close up, and rows are bound again for
+  // their new indices), and the current record goes with the moved one when it was that one.
+  void move_record(int from, int to);
 
   // --- Reordering ---
   // Where a row's handle is: the path from the row to the control a press on which picks the
@@ -122,6 +126,7 @@ class ListView : public ScrollContainer {
   void end_drag(bool drop);
   // Live mode: the dragged record takes the place under the pointer now.
   void apply_live_move();
+  void shift_rows(int from, int to);
   Control* focus_target(Control* row) const;
   bool holds_focus(const Control* row) const;
   void focus_row(Control* row);
