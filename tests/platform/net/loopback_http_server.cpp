@@ -94,6 +94,12 @@ std::string LoopbackHttpServer::url(const std::string& path) const {
 
 void LoopbackHttpServer::serve_path(const std::string& path, std::string body, int status) {
   std::lock_guard lock(routes_mutex_);
+  for (Route& r : routes_)
+    if (r.path == path) {
+      r.body = std::move(body);
+      r.status = status;
+      return;
+    }
   routes_.push_back({path, std::move(body), status});
 }
 

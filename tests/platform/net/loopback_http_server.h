@@ -22,7 +22,7 @@ class LoopbackHttpServer {
   int port() const { return port_; }
   std::string url(const std::string& path) const;
   // Answers GETs of `path` (the request target without its query) with `body`, before the fixed
-  // routes below.
+  // routes below; a later call for the same path replaces the answer.
   void serve_path(const std::string& path, std::string body, int status = 200);
   // The request targets (path and query) received so far, in order.
   std::vector<std::string> requests() const;
