@@ -135,7 +135,7 @@ void FavouritesEditor::_apply_subclass_boundary_focus(int last_entry) {
 void FavouritesEditor::on_drag_started(int entry) {
   is_dragging_item = true;
   if (auto* e = dynamic_cast<ListEntry*>(list()->row_for_record(entry)))
-    if (auto* row = dynamic_cast<FavouritesItemRow*>(e->row())) row->make_drag_data();
+    if (auto* row = dynamic_cast<FavouritesItemRow*>(e->row())) row->lift_for_drag();
 }
 
 void FavouritesEditor::on_live_reorder(int from, int to) {

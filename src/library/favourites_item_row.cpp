@@ -122,12 +122,11 @@ void FavouritesItemRow::restyle() {
   set_style(box);
 }
 
-FavouritesItemRow::DragData FavouritesItemRow::make_drag_data() {
+void FavouritesItemRow::lift_for_drag() {
   is_grabbed = true;
   lifted_ = true;
   checking_ = false;
   restyle();
-  return DragData{list_index, this};
 }
 
 void FavouritesItemRow::end_drag() {
@@ -135,11 +134,6 @@ void FavouritesItemRow::end_drag() {
   lifted_ = false;
   if (!_grabbed_by_controller) is_grabbed = false;
   restyle();
-}
-
-bool FavouritesItemRow::accepts_drag_at(Vec2 window_pos) const {
-  if (!drag_enabled || !handle_->is_visible_in_tree()) return false;
-  return handle_->global_rect().contains(window_pos);
 }
 
 void FavouritesItemRow::on_focus_changed(bool gained) {

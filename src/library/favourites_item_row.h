@@ -41,16 +41,11 @@ class FavouritesItemRow : public ListEditorRow {
   void set_font_size(int size) override;
   bool offers_move_step() const override { return true; }
 
-  // What a drag of this row carries: it lifts the row (grabbed, drawn as the drag preview).
-  struct DragData {
-    int source_idx = -1;
-    FavouritesItemRow* source_item = nullptr;
-  };
-  DragData make_drag_data();
+  // The list picked the row up (by its handle, or after a long press): it is grabbed and drawn
+  // as the drag preview while it follows the pointer.
+  void lift_for_drag();
   // The drag is over: a grabbed row is released and restyled.
   void end_drag();
-  // Whether a press at a window position would pick the row up by its handle.
-  bool accepts_drag_at(platform::Vec2 window_pos) const;
 
   bool drag_enabled;
   bool is_grabbed = false;

@@ -11,6 +11,7 @@
 #include "library/downloaded_carts.h"
 #include "library/listing_sheet.h"
 #include "library/splore_importer.h"
+#include "platform/android/test_bridge.h"
 #include "loopback_http_server.h"
 #include "platform/media/png.h"
 #include "platform/sys/clock.h"
@@ -172,6 +173,8 @@ class SploreImporterTest : public EditorTest {
     bbs = data_folder() + "/bbs/";
   }
   void TearDown() override {
+    tree->set_text_input_hook(nullptr);  // a test's hook may hold what the test body held
+    platform::android::set_bridge(nullptr);
     library::bbs_host() = saved_host;
     runtime::set_picker_override(std::nullopt);
     EditorTest::TearDown();
@@ -334,6 +337,37 @@ TEST_F(SploreImporterTest, ASearchSendsTheExactQueryAndAFullPageOffersMore) {
   const std::size_t sent = server.requests().size();
   search("   ");
   EXPECT_EQ(server.requests().size(), sent);
+}
+
+TEST_F(SploreImporterTest, TheUserNameFieldSearchesOnEnterAndHandsTheKeyboardBack) {
+  platform::android::TestBridge bridge;
+  platform::android::set_bridge(&bridge);
+  std::vector<std::string> keyboard;
+  tree->set_text_input_hook([&](bool show, const std::string& text) { keyboard.push_back(show ? "show:" + text : "hide"); });
+  open();
+  ASSERT_EQ(focus(), importer->username_field());
+  EXPECT_EQ(keyboard.back(), "show:") << "the field's tap on opening";
+  serve(2);
+  for (const char* k : {"Z", "E", "P"}) tree->push_event(pin::make_key(k, true, 0, char32_t(std::tolower(k[0]))));
+  EXPECT_EQ(importer->username_field()->text(), "zep");
+  key("Enter");
+  settle();
+  ASSERT_FALSE(server.requests().empty());
+  EXPECT_NE(server.requests().back().find("search=like:zep&"), std::string::npos);
+  EXPECT_EQ(rows(importer), 2);
+
+  // Leaving the field hides both keyboards; a controller's A (or B) on it is a tap again.
+  const int hides = bridge.keyboard_hides;
+  importer->search_button()->grab_focus();
+  EXPECT_GT(bridge.keyboard_hides, hides);
+  EXPECT_EQ(keyboard.back(), "hide");
+  importer->username_field()->grab_focus();
+  importer->username_field()->set_caret(0);
+  keyboard.clear();
+  pad("b");
+  EXPECT_EQ(importer->username_field()->caret(), 3) << "the caret at the end";
+  ASSERT_FALSE(keyboard.empty());
+  EXPECT_EQ(keyboard.back(), "show:zep");
 }
 
 TEST_F(SploreImporterTest, AFailedRequestLeavesTheListAndSaysSoInTheLog) {
