@@ -451,6 +451,26 @@ TEST(ListView, LiveReorderMovesTheRecordAsTheDragPassesRows) {
   expect_screen_shows_model(e);
 }
 
+TEST(ListView, ARecordMovedByTheCallerKeepsItsRowAndTheFocus) {
+  Editor e(20);
+  e.list->focus_record(4);
+  Control* row = e.list->row_for_record(4);
+  int binds = e.binds;
+  // The caller moves record 4 to 6 in its model, then tells the list.
+  std::string name = e.model[4];
+  e.model.erase(e.model.begin() + 4);
+  e.model.insert(e.model.begin() + 6, name);
+  e.list->move_record(4, 6);
+  EXPECT_EQ(e.list->row_for_record(6), row) << "the row went with its record";
+  EXPECT_EQ(e.tree->focus_owner(), row);
+  EXPECT_EQ(e.list->focused_record(), 6);
+  EXPECT_GT(e.binds, binds) << "rows are bound again for their new indices";
+  expect_screen_shows_model(e);
+  e.list->move_record(6, 6);
+  e.list->move_record(6, 20);  // outside: nothing
+  EXPECT_EQ(e.list->focused_record(), 6);
+}
+
 // Rows that hold their focus on a control inside (a row or a button at the end of the list).
 TEST(ListView, TheFocusGoesToTheControlTheRowNames) {
   auto tree = make_tree(400, 400);
