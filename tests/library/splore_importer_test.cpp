@@ -321,9 +321,10 @@ TEST_F(SploreImporterTest, ASearchSendsTheExactQueryAndAFullPageOffersMore) {
   importer->focus_entry(library::ListEditorBase::LAST_ENTRY);
   frame();
   ASSERT_EQ(focus_name(), SploreImporter::NETWORK_LOAD_MORE);
-  key("Enter");
+  tree->push_event(pin::make_key("Enter", true));  // no frame yet: the answer cannot be in
   EXPECT_EQ(importer->end_button_caption(), "⏳ Loading...");
   EXPECT_TRUE(importer->_is_loading_more);
+  tree->push_event(pin::make_key("Enter", false));
   settle();
   EXPECT_EQ(server.requests().back(),
             "/bbs/cpost_lister3.php?max=32&start_index=32&cat=7&search=fav:zep&version=000207r&cfil=0");
