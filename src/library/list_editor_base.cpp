@@ -126,6 +126,10 @@ ListEditorBase::ListEditorBase(std::string name) : ui::Window(std::move(name)) {
         ListEntry* e = entry.get();
         if (ListEditorRow* row = e->row()) _connect_item_signals(row);
         e->button()->pressed.subscribe(e, [this] { _on_end_button_pressed(); });
+        ui::Button* button = e->button();
+        button->set_gui_handler([this, button](const ui::InputEvent& ev, const ui::PointerEvent* p) {
+          return !p && end_button_ && end_button_->face_buttons && _on_explicit_gui_input(button, ev);
+        });
         if (current_font_size > 0) {
           if (ListEditorRow* row = e->row()) row->set_font_size(current_font_size);
           e->button()->set_font_size(current_font_size);
@@ -303,8 +307,8 @@ const std::string& ListEditorBase::end_button_caption() const {
   return end_button_ ? end_button_->caption : none;
 }
 
-void ListEditorBase::set_end_button(std::string name, std::string caption, bool disabled) {
-  end_button_ = EndButton{std::move(name), std::move(caption), disabled};
+void ListEditorBase::set_end_button(std::string name, std::string caption, bool disabled, bool face_buttons) {
+  end_button_ = EndButton{std::move(name), std::move(caption), disabled, face_buttons};
 }
 
 void ListEditorBase::clear_end_button() { end_button_.reset(); }
@@ -547,10 +551,6 @@ void ListEditorBase::set_focus_link_entry(ui::Control* from, Side side, int entr
   std::erase_if(entry_links_, [&](const EntryLink& l) { return l.from.get() == from && l.side == side; });
   from->set_focus_neighbour(side, nullptr);
   entry_links_.push_back(EntryLink{from, side, entry});
-}
-
-ui::Control* ListEditorBase::focus_link(ui::Control* from, Side side) const {
-  return from ? from->focus_neighbour(side) : nullptr;
 }
 
 int ListEditorBase::focus_link_entry(ui::Control* from, Side side) const {

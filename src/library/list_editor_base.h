@@ -145,8 +145,7 @@ class ListEditorBase : public ui::Window {
   // `to` a control; or a list entry (its number, or LAST_ENTRY).
   void set_focus_link(ui::Control* from, ui::Side side, ui::Control* to);
   void set_focus_link_entry(ui::Control* from, ui::Side side, int entry);
-  // The link from a fixed control: a control, or an entry number (-2 when none).
-  ui::Control* focus_link(ui::Control* from, ui::Side side) const;
+  // The entry a fixed control leads to on that side (-2 when it leads to a control or nowhere).
   int focus_link_entry(ui::Control* from, ui::Side side) const;
 
   // Part of the editor's own operations, public for the options menu and tests.
@@ -195,8 +194,9 @@ class ListEditorBase : public ui::Window {
   // After the base's opening steps.
   virtual void _opened() {}
 
-  // The end button: `name` and `caption` (disabled when asked); none: reset.
-  void set_end_button(std::string name, std::string caption, bool disabled = false);
+  // The end button: `name` and `caption` (disabled when asked; `face_buttons`: either face button
+  // of a controller presses it, as on the fixed controls).
+  void set_end_button(std::string name, std::string caption, bool disabled = false, bool face_buttons = false);
   void clear_end_button();
   void refresh_entries();
   // Fixed controls get the controller activation and their links to entries.
@@ -228,6 +228,7 @@ class ListEditorBase : public ui::Window {
     std::string name;
     std::string caption;
     bool disabled = false;
+    bool face_buttons = false;
   };
 
   void open_editor();

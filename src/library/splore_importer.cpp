@@ -229,7 +229,7 @@ void SploreImporter::on_response(platform::HttpResponse r) {
   }
   _is_loading_more = false;
   if (received == std::size_t(PAGE_SIZE)) {
-    set_end_button(NETWORK_LOAD_MORE, "⬇ Load More");
+    set_end_button(NETWORK_LOAD_MORE, "⬇ Load More", false, true);
     refresh_entries();
     _rebuild_focus_chain();
   }
@@ -253,7 +253,7 @@ void SploreImporter::_on_end_button_pressed() {
     ListEditorBase::_on_end_button_pressed();
     return;
   }
-  set_end_button(NETWORK_LOAD_MORE, "⏳ Loading...", true);
+  set_end_button(NETWORK_LOAD_MORE, "⏳ Loading...", true, true);
   refresh_entries();
   _is_loading_more = true;
   _request_page(_current_username, _current_type, _current_offset);

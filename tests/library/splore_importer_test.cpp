@@ -333,6 +333,15 @@ TEST_F(SploreImporterTest, ASearchSendsTheExactQueryAndAFullPageOffersMore) {
   EXPECT_EQ(importer->_current_offset, 64);
   EXPECT_EQ(importer->end_button_caption(), "⬇ Load More");
   EXPECT_FALSE(importer->_is_loading_more);
+  // A controller's B presses it too, as it does the fixed controls.
+  serve(32, 64);
+  importer->focus_entry(library::ListEditorBase::LAST_ENTRY);
+  frame();
+  tree->push_event(pin::make_gamepad_button(0, "b", true));
+  EXPECT_TRUE(importer->_is_loading_more);
+  tree->push_event(pin::make_gamepad_button(0, "b", false));
+  settle();
+  EXPECT_EQ(rows(importer), 96);
 
   // An empty user name searches nothing.
   const std::size_t sent = server.requests().size();
