@@ -112,7 +112,10 @@ TEST_F(StatsEditorTest, RowsTakeTitlesFromTheMetadataAndPicturesFromTheCartPath)
   EXPECT_EQ(texture_size(), "100x50");
   editor->focus_entry(2);
   frame();
-  EXPECT_EQ(texture_size(), "256x256") << "icons/adaptive_top.png";
+  const auto fallback = platform::media::load_png(platform::paths::assets_folder() + "/icons/adaptive_top.png");
+  ASSERT_TRUE(fallback);
+  EXPECT_EQ(texture_size(), std::to_string(fallback->width) + "x" + std::to_string(fallback->height))
+      << "icons/adaptive_top.png";
 }
 
 TEST_F(StatsEditorTest, SortEntriesAndTies) {
