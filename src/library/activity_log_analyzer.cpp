@@ -264,8 +264,8 @@ void ActivityLogScanner::activity(std::string_view piece) {
     seen_text_ = true;
     if (pending_space_) in_play_run_ = false;
   }
-  // "p" starts or continues a play run, "_" continues one, anything else ends it; every
-  // character inside a run is one unit. Without branches: activity characters come in no
+  // "p" (and "r", which PICO-8 0.2.7 writes instead) starts or continues a play run, "_"
+  // continues one, anything else ends it; every character inside a run is one unit. Without branches: activity characters come in no
   // predictable order.
   unsigned run = in_play_run_ ? 1 : 0;
   std::int64_t units = 0;
@@ -276,7 +276,7 @@ void ActivityLogScanner::activity(std::string_view piece) {
     for (; i + 8 <= n; i += 8) {
       std::uint64_t x;
       std::memcpy(&x, s + i, 8);
-      const unsigned p = byte_mask(x, 'p');
+      const unsigned p = byte_mask(x, 'p') | byte_mask(x, 'r');
       const unsigned m = p | byte_mask(x, '_');
       const unsigned in_run = (((m + p + run) ^ m) | p) & m;
       units += BITS_SET[in_run];
@@ -285,7 +285,7 @@ void ActivityLogScanner::activity(std::string_view piece) {
   }
   for (; i < n; ++i) {
     const unsigned c = static_cast<unsigned char>(s[i]);
-    run = static_cast<unsigned>(c == 'p') | (static_cast<unsigned>(c == '_') & run);
+    run = static_cast<unsigned>(c == 'p' || c == 'r') | (static_cast<unsigned>(c == '_') & run);
     units += run;
   }
   in_play_run_ = run != 0;

@@ -19,18 +19,16 @@ std::string_view trim(std::string_view s) {
 
 std::string PICO8_DATA_PATH() { return storage::public_folder() + "/data"; }
 
-namespace {
-bool is_integer(std::string_view k) {
+bool is_integer_text(std::string_view k) {
   size_t i = (!k.empty() && (k[0] == '+' || k[0] == '-')) ? 1 : 0;
   if (i == k.size()) return false;
   for (; i < k.size(); ++i)
     if (k[i] < '0' || k[i] > '9') return false;
   return true;
 }
-}  // namespace
 
 std::string bbs_subfolder(std::string_view k) {
-  if (!is_integer(k)) return "carts";
+  if (!is_integer_text(k)) return "carts";
   if (k.size() >= 5) return std::string(1, k[0]);
   return "0";
 }

@@ -10,6 +10,9 @@ namespace library {
 // PICO-8's data folder inside the public folder (carts, bbs, favourites, activity log).
 std::string PICO8_DATA_PATH();
 
+// Decimal digits, optionally after one leading "+" or "-" (the cart ids the BBS numbers).
+bool is_integer_text(std::string_view k);
+
 // The subfolder of PICO-8's BBS folder that holds cart id or key `k`: its first character for an
 // integer of 5 or more characters, "0" for a shorter integer, "carts" for anything else.
 std::string bbs_subfolder(std::string_view k);

@@ -60,24 +60,30 @@ bool FavouritesManager::save_favourites(const std::vector<FavouriteItem>& items)
     }
   }
 
-  // Temporary file and rename: a crash mid-write leaves the old file. A link stays a link, so it
-  // is written through instead of being replaced.
   std::string error;
-  if (!platform::fs::is_symlink(path)) {
-    if (platform::fs::write_atomic(path, content, &error)) return true;
-  } else {
-    error = "no backup of the linked file";
-  }
-  if (!old_file_safe) {
-    platform::log("FavouritesManager: Failed to write file: " + error);
-    return false;
-  }
-  // Folders that refuse new files (the rename route) may still let the file itself be rewritten.
-  if (!platform::fs::write_text(path, content, &error)) {
+  if (!rewrite_file(path, content, &error, old_file_safe)) {
     platform::log("FavouritesManager: Failed to write file: " + error);
     return false;
   }
   return true;
+}
+
+bool FavouritesManager::rewrite_file(const std::string& path, std::string_view content, std::string* error,
+                                     bool in_place_allowed) {
+  // Temporary file and rename: a crash mid-write leaves the old file. A link stays a link, so it
+  // is written through instead of being replaced.
+  std::string why;
+  if (!platform::fs::is_symlink(path)) {
+    if (platform::fs::write_atomic(path, content, &why)) return true;
+  } else {
+    why = "no backup of the linked file";
+  }
+  if (!in_place_allowed) {
+    if (error) *error = why;
+    return false;
+  }
+  // Folders that refuse new files (the rename route) may still let the file itself be rewritten.
+  return platform::fs::write_text(path, content, error);
 }
 
 }  // namespace library

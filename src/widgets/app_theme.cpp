@@ -11,6 +11,45 @@ using platform::Color;
 
 namespace {
 
+// Monochrome symbols that take the colour of their text (the grabbed row's handle).
+const platform::gfx::FontChain& symbol_font() {
+  static const platform::gfx::FontChain chain({{platform::gfx::FontChain::fonts_folder() + "/Symbola.ttf"},
+                                               {platform::gfx::FontChain::fonts_folder() + "/NotoSansSymbols2-Regular.ttf"}});
+  return chain;
+}
+
+void add_list_editor_looks(ui::Theme& t) {
+  // The editors cover the console's picture; the focused cart's picture shows through the panel.
+  t.set_base_type("ListEditor", "Window");
+  t.set_color("ListEditor", "background", Color(0.04f, 0.04f, 0.07f, 1));
+  t.set_base_type("ListEditorPanel", "Panel");
+  t.set_stylebox("ListEditorPanel", "panel", ui::StyleBox::flat(Color(0, 0, 0, 0.6f)));
+  t.set_base_type("ListEditorTitle", "Label");
+  t.set_color("ListEditorTitle", "font_color", Color(1, 0.93f, 0.6f, 1));
+  t.set_base_type("ListEditorSubtitle", "Label");
+  t.set_color("ListEditorSubtitle", "font_color", Color(0.8f, 0.8f, 0.85f, 1));
+  t.set_base_type("StatsDetail", "Window");
+
+  // Favourites (and play statistics) rows: blue while grabbed, green while focused.
+  t.set_base_type("FavouritesRow", "Panel");
+  t.set_stylebox("FavouritesRow", "panel", ui::StyleBox::flat(Color(0.1f, 0.1f, 0.1f, 0), 8));
+  t.set_color("FavouritesRow", "grabbed", Color(0.3f, 0.6f, 1.0f, 1));
+  t.set_color("FavouritesRow", "focused", Color(0.6f, 1.0f, 0.6f, 1));
+  t.set_color("FavouritesRow", "name", Color::white());
+  t.set_color("FavouritesRow", "author", Color(0.6f, 0.6f, 0.6f, 1));
+  t.set_color("FavouritesRow", "handle_tint", Color(0.5f, 0.5f, 0.5f, 1));
+  t.set_color("FavouritesRow", "preview_background", Color(0.1f, 0.1f, 0.1f, 0.8f));
+  t.set_font("FavouritesRow", "grab_font", &symbol_font());
+
+  // BBS carts: blue while focused, green while marked, else a thin line below.
+  t.set_base_type("SploreCartItem", "Panel");
+  t.set_stylebox("SploreCartItem", "panel", ui::StyleBox::flat(Color(0.1f, 0.1f, 0.1f, 0), 8));
+  t.set_color("SploreCartItem", "focused", Color(0.442f, 0.479f, 1.0f, 1));
+  t.set_color("SploreCartItem", "marked", Color(0.6f, 1.0f, 0.6f, 1));
+  t.set_color("SploreCartItem", "separator", Color(0.22f, 0.22f, 0.22f, 0.8f));
+  t.set_color("SploreCartItem", "name", Color::white());
+}
+
 ui::ThemePtr make_app_theme() {
   auto t = std::make_shared<ui::Theme>();
   t->set_base_type("PixelButton", "Button");
@@ -63,6 +102,8 @@ ui::ThemePtr make_app_theme() {
   t->set_stylebox("SettingCaption", "pressed", caption_box(Color(1, 1, 1, 0.12f)));
   t->set_base_type("SettingValue", "Label");
   t->set_color("SettingValue", "font_color", Color(0.8f, 0.8f, 0.85f, 1));
+
+  add_list_editor_looks(*t);
   return t;
 }
 

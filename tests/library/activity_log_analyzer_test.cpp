@@ -76,7 +76,10 @@ const CountCase COUNT_CASES[] = {
     {"jelpi", T1 + "/home/pico/carts/jelpi-3.p8\nppp__e_p", {{"jelpi", "jelpi-3.p8", 1, 18}}},
     {"run_goes_on_over_lines_and_blank_lines", T1 + "/c/a.p8\npp\n   \n\n__\n", {{"a", "a.p8", 1, 12}}},
     {"leading_space_ends_the_run", T1 + "/c/a.p8\npp\n __\n", {{"a", "a.p8", 1, 6}}},
-    {"underscore_before_p_counts_nothing", T1 + "/c/a.p8\n__p_r_\n", {{"a", "a.p8", 1, 6}}},
+    {"underscore_before_p_counts_nothing", T1 + "/c/a.p8\n__p_x_\n", {{"a", "a.p8", 1, 6}}},
+    // PICO-8 0.2.7 marks running time with "r" where earlier versions wrote "p".
+    {"r_counts_as_p", T1 + "/c/a.p8\n__r_p_rx_r\n", {{"a", "a.p8", 1, 18}}},
+    {"r_and_p_mixed_past_a_word", T1 + "/c/a.p8\nprprpr_p_r\n", {{"a", "a.p8", 1, 30}}},
     {"untitled_stops_counting", T1 + "/c/a.p8\np\n" + T2 + "/home/untitled.p8\nppp\n", {{"a", "a.p8", 1, 3}}},
     {"stamp_without_path_stops_counting", T1 + "/c/a.p8\np\n" + T2 + "\nppp\n", {{"a", "a.p8", 1, 3}}},
     {"nineteen_char_stamp_is_activity", T1 + "/c/a.p8\npp\n2024-01-31 18:06:00\npp\n", {{"a", "a.p8", 1, 12}}},
@@ -422,7 +425,7 @@ TEST(ScannerPieces, ResultDoesNotDependOnHowTheLogIsCut) {
   EXPECT_EQ(describe(ActivityStats{0, whole.carts}),
             describe(expected_stats({{"jelpi", "jelpi-3.p8", 1, 30},
                                      {"celeste", "celeste-2.p8.png", 1, 18},
-                                     {"celeste", "celeste-3.p8.png", 1, 909}})));
+                                     {"celeste", "celeste-3.p8.png", 1, 912}})));  // "pp_r": r runs on too
 }
 
 TEST(ScannerPieces, LongActivityLineIsCountedWholeAndLongStampNamesNoCart) {
@@ -443,13 +446,15 @@ TEST(RealLog, Pico8_0_2_7LogWithSpacesInPaths) {
   auto last = ActivityLogAnalyzer::_analyze_log(path, stats, 0);
   ASSERT_TRUE(last);
   EXPECT_EQ(*last, 1776261791);  // 2026-04-15 14:03:11, the last stamp
-  // This PICO-8 writes "r", "_", "i", "c", "m", "t" and "." but no "p": launches, no play time.
-  EXPECT_EQ(describe(stats), describe(expected_stats({{"bodo_agd_y1", "bodo_agd_y1.p8", 11, 0}})));
+  // This PICO-8 writes "r" for running time (with "_", "i", "c", "m", "t" and ".") and never "p":
+  // 151 units of play, each line's leading space ending the run before it.
+  EXPECT_EQ(describe(stats), describe(expected_stats({{"bodo_agd_y1", "bodo_agd_y1.p8", 11, 453}})));
 
-  // From the stamp 2026-04-15 13:29:19 on, only the four later launches are new.
+  // From the stamp 2026-04-15 13:29:19 on, only the four later launches and their play are new.
   ActivityStats later;
   ASSERT_TRUE(ActivityLogAnalyzer::_analyze_log(path, later, 1776259759));
   EXPECT_EQ(later.carts.at("bodo_agd_y1").launches, 4);
+  EXPECT_EQ(later.carts.at("bodo_agd_y1").seconds, 60);
 }
 
 }  // namespace

@@ -160,11 +160,12 @@ bool write_atomic(const std::string& path, std::string_view data, std::string* e
   return ok;
 }
 
-bool copy_file(const std::string& from, const std::string& to, std::string* error) {
+bool copy_file(const std::string& from, const std::string& to, std::string* error, int* error_code) {
   std::error_code ec;
   stdfs::copy_file(from, to, stdfs::copy_options::overwrite_existing, ec);
   if (ec) {
     set_error(error, ec);
+    if (error_code) *error_code = ec.value();
     return false;
   }
   return true;

@@ -26,7 +26,9 @@ bool write_bytes(const std::string& path, std::span<const std::uint8_t> data, st
 // old file or the new one, never a half-written one.
 bool write_atomic(const std::string& path, std::string_view data, std::string* error = nullptr);
 
-bool copy_file(const std::string& from, const std::string& to, std::string* error = nullptr);
+// `error_code`, when asked: the system's error number of a failure.
+bool copy_file(const std::string& from, const std::string& to, std::string* error = nullptr,
+               int* error_code = nullptr);
 // Moves a damaged file out of the way, never over another: to "<path>.bad-<UTC date>-<time>",
 // with "-2", "-3"... added when that name is taken. The new name, or nullopt.
 std::optional<std::string> keep_aside(const std::string& path, std::string* error = nullptr);

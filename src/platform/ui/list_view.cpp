@@ -86,7 +86,7 @@ void ListView::set_record_count(int n) {
   place_rows();
   refresh();
   if (had_focus && focused_ >= 0)
-    if (Control* row = row_for_record(focused_); row && !row->has_focus()) row->grab_focus();
+    if (Control* row = row_for_record(focused_); row && !holds_focus(row)) focus_row(row);
 }
 
 void ListView::refresh() {
@@ -113,7 +113,7 @@ void ListView::ensure_pool() {
   while (slots_.size() < want && make_row_) {
     std::unique_ptr<Control> made = make_row_();
     if (!made) break;
-    if (made->focus_mode() == FocusMode::NONE) made->set_focus_mode(FocusMode::ALL);
+    if (!row_focus_ && made->focus_mode() == FocusMode::NONE) made->set_focus_mode(FocusMode::ALL);
     made->hide();
     Control* row = rows_->add_child(std::move(made), std::ptrdiff_t(slots_.size()));
     Slot s;
@@ -237,11 +237,7 @@ void ListView::focus_record(int record, double seconds) {
   if (record < 0 || record >= count_) return;
   focused_ = record;
   place_rows();  // the record is pinned now: it has a row even outside the view
-  if (Control* row = row_for_record(record)) {
-    focusing_ = true;
-    row->grab_focus();
-    focusing_ = false;
-  }
+  if (Control* row = row_for_record(record)) focus_row(row);
   scroll_to_record(record, seconds);
 }
 
@@ -308,6 +304,7 @@ bool ListView::on_pointer(const PointerEvent& p) {
         drag_pos_ = p.position;
         update_drag();
         place_rows();
+        apply_live_move();
         break;
       case PointerEvent::Kind::RELEASE: end_drag(true); break;
       case PointerEvent::Kind::CANCEL: end_drag(false); break;
@@ -351,11 +348,9 @@ void ListView::begin_drag(int record, int pointer, Vec2 pos) {
   if (Control* row = row_for_record(record)) {
     row->set_z(DRAGGED_Z);
     row->set_opacity(drag_opacity_);
-    focusing_ = true;
-    row->grab_focus();
-    focusing_ = false;
+    focus_row(row);
   }
-  indicator_->show();
+  if (!live_reorder_) indicator_->show();
   update_drag();
   place_rows();
   drag_started.emit(record);
@@ -392,11 +387,7 @@ void ListView::end_drag(bool drop) {
     place_rows();
     refresh();
     if (had_focus)
-      if (Control* row = row_for_record(to)) {
-        focusing_ = true;
-        row->grab_focus();
-        focusing_ = false;
-      }
+      if (Control* row = row_for_record(to)) focus_row(row);
   } else {
     place_rows();
   }
@@ -415,9 +406,64 @@ void ListView::edge_scroll(double dt) {
   move_scroll({scroll().x, scroll().y + depth * EDGE_SPEED * row_height_ * float(dt)});
 }
 
+void ListView::apply_live_move() {
+  if (!live_reorder_ || !is_reordering() || drop_ < 0 || drop_ == drag_record_) return;
+  const int from = drag_record_, to = drop_;
+  shift_rows(from, to);
+  drag_record_ = to;
+  focused_ = to;
+  std::weak_ptr<const void> life = lifetime();
+  record_moved.emit(from, to);
+  if (life.expired() || !is_reordering()) return;
+  update_drag();
+  place_rows();
+  refresh();  // the rows' records are the same, their indices are not
+}
+
+void ListView::shift_rows(int from, int to) {
+  // Every row keeps its record: the moved one goes to its new place, those it passed close up.
+  for (Slot& s : slots_) {
+    if (s.record == from) s.record = to;
+    else if (from < to && s.record > from && s.record <= to) --s.record;
+    else if (from > to && s.record >= to && s.record < from) ++s.record;
+  }
+}
+
+void ListView::move_record(int from, int to) {
+  if (from == to || from < 0 || to < 0 || from >= count_ || to >= count_ || is_reordering()) return;
+  shift_rows(from, to);
+  if (focused_ == from) focused_ = to;
+  else if (from < to && focused_ > from && focused_ <= to) --focused_;
+  else if (from > to && focused_ >= to && focused_ < from) ++focused_;
+  place_rows();
+  refresh();
+}
+
+Control* ListView::focus_target(Control* row) const {
+  if (!row) return nullptr;
+  if (!row_focus_) return row;
+  return row_focus_(*row);
+}
+
+bool ListView::holds_focus(const Control* row) const {
+  const Control* f = tree() ? tree()->focus_owner() : nullptr;
+  return f && (f == row || row->is_ancestor_of(f));
+}
+
+void ListView::focus_row(Control* row) {
+  Control* target = focus_target(row);
+  if (!target) return;
+  focusing_ = true;
+  target->grab_focus();
+  focusing_ = false;
+}
+
 void ListView::process(double dt) {
   ScrollContainer::process(dt);
-  if (is_reordering()) edge_scroll(dt);
+  if (is_reordering()) {
+    edge_scroll(dt);
+    apply_live_move();
+  }
 }
 
 }  // namespace platform::ui

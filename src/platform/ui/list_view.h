@@ -16,8 +16,14 @@
 // the pointer (drawn at the theme's "dragged_row_opacity"), the drop indicator (theme "ListView": "drop_indicator", "drop_indicator_width")
 // marks where it will land, and holding it near the top or bottom edge scrolls. Letting go
 // raises record_moved(from, to): the caller moves its record there, and the list binds its rows
-// again. A press anywhere else on a row scrolls by dragging or presses the row, as in a scroll
-// area.
+// again. In live mode the records move while the drag goes on: each time the dragged record
+// passes another row, record_moved(from, to) is raised at once, the rows in between close up
+// under the finger, and letting go (or a cancelled drag) leaves the record where it is then. A
+// press anywhere else on a row scrolls by dragging or presses the row, as in a scroll area.
+//
+// A row node may stand for one of several controls (a record's row, or a button at the list's
+// end): set_row_focus names the control inside it that takes the focus when the list gives the
+// row the focus.
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +38,8 @@ class ListView : public ScrollContainer {
  public:
   using RowFactory = std::function<std::unique_ptr<Control>()>;
   using RowBinder = std::function<void(Control& row, int record)>;
+  // The control that holds the focus for a row node (the node itself, or one of its children).
+  using RowFocus = std::function<Control*(Control& row)>;
 
   ListView(std::string name, float row_height, RowFactory make_row, RowBinder bind_row);
 
@@ -51,6 +59,8 @@ class ListView : public ScrollContainer {
   int record_of(const Control* node) const;
   // Row nodes made so far (it grows with the view's height, never with the records).
   std::size_t pool_size() const { return slots_.size(); }
+  // Row nodes then keep the focus mode they were made with (set it on the controls inside).
+  void set_row_focus(RowFocus focus) { row_focus_ = std::move(focus); }
 
   // --- The current record ---
   // -1 while there is none (no record focused since the records were set).
@@ -59,6 +69,10 @@ class ListView : public ScrollContainer {
   void focus_record(int record, double seconds = 0.2);
   // Scrolls the least that shows `record` whole; seconds 0 moves at once.
   void scroll_to_record(int record, double seconds = 0);
+  // The caller moved a record from `from` to `to` in its list: every row keeps its record (the
+  // row of `from` now stands at `to`, those in between close up, and rows are bound again for
+  // their new indices), and the current record goes with the moved one when it was that one.
+  void move_record(int from, int to);
 
   // --- Reordering ---
   // Where a row's handle is: the path from the row to the control a press on which picks the
@@ -71,7 +85,11 @@ class ListView : public ScrollContainer {
   // Picks `record` up with the pointer held down on the list (a long press that becomes a drag,
   // from anywhere on the row). False when no pointer is held there or it is scrolling.
   bool pick_up(int record);
-  Signal<int, int> record_moved;  // from, to: raised once on letting go somewhere else
+  // Records move as the drag passes rows (see the top of this file); no drop indicator.
+  void set_live_reorder(bool on) { live_reorder_ = on; }
+  bool live_reorder() const { return live_reorder_; }
+  // from, to: raised once on letting go somewhere else (live mode: at every step of the drag)
+  Signal<int, int> record_moved;
   Signal<int> drag_started;
   Signal<> drag_ended;  // after record_moved, or when the drag was cancelled
 
@@ -106,6 +124,12 @@ class ListView : public ScrollContainer {
   // Follows the pointer: the dragged row's place, the drop position and the indicator.
   void update_drag();
   void end_drag(bool drop);
+  // Live mode: the dragged record takes the place under the pointer now.
+  void apply_live_move();
+  void shift_rows(int from, int to);
+  Control* focus_target(Control* row) const;
+  bool holds_focus(const Control* row) const;
+  void focus_row(Control* row);
   void edge_scroll(double dt);
   bool pointer_held_here() const;
   void resize_content();
@@ -122,6 +146,8 @@ class ListView : public ScrollContainer {
   int focused_ = -1;
   bool focusing_ = false;  // focus_record() is moving the focus (it scrolls itself)
   std::uint64_t focus_sub_ = 0;
+  RowFocus row_focus_;
+  bool live_reorder_ = false;
 
   // The gesture that drags a record.
   int drag_pointer_ = -1;

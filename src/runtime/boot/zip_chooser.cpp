@@ -37,8 +37,9 @@ std::vector<std::string> extensions_for_mime(const std::string& mime_type) {
   return {};
 }
 
-ZipChooser::ZipChooser(std::string start_folder, std::vector<std::string> extensions, std::string title)
-    : ui::Window("ZipChooser"), extensions_(std::move(extensions)) {
+ZipChooser::ZipChooser(std::string start_folder, std::vector<std::string> extensions, std::string title,
+                       bool choose_folder)
+    : ui::Window("ZipChooser"), extensions_(std::move(extensions)), choose_folder_(choose_folder) {
   set_theme(boot_style::theme());
   set_theme_type("BootChooser");
   set_closes_on_back(true);
@@ -64,6 +65,15 @@ ZipChooser::ZipChooser(std::string start_folder, std::vector<std::string> extens
   up_button_ = header->add_child(widgets::UIUtils::create_pixel_button("Up", 14));
   up_button_->set_name("UpButton");
   up_button_->pressed.subscribe(this, [this] { go_up(); });
+  if (choose_folder_) {
+    choose_button_ = header->add_child(widgets::UIUtils::create_pixel_button("Choose", 14));
+    choose_button_->set_name("ChooseButton");
+    choose_button_->pressed.subscribe(this, [this] {
+      std::weak_ptr<const void> life = lifetime();
+      picked.emit(folder_);
+      if (!life.expired()) close();
+    });
+  }
   cancel_button_ = header->add_child(widgets::UIUtils::create_pixel_button("Cancel", 14));
   cancel_button_->set_name("CancelButton");
   cancel_button_->pressed.subscribe(this, [this] { cancel(); });
@@ -131,7 +141,7 @@ bool ZipChooser::show_folder(const std::string& folder, const std::string& focus
       entries.push_back({e.name, true});
       continue;
     }
-    if (!fs::is_file(full)) continue;
+    if (choose_folder_ || !fs::is_file(full)) continue;
     const std::string name = lower(e.name);
     bool match = extensions_.empty();
     for (const auto& ext : extensions_) match = match || ends_with(name, ext);
@@ -148,7 +158,8 @@ bool ZipChooser::show_folder(const std::string& folder, const std::string& focus
   if (listed_.empty()) {
     std::string kinds;
     for (const auto& ext : extensions_) kinds += (kinds.empty() ? "" : " or ") + ext;
-    status_label_->set_text(kinds.empty() ? "this folder is empty" : "no folders or " + kinds + " files here");
+    if (choose_folder_) status_label_->set_text("no folders here");
+    else status_label_->set_text(kinds.empty() ? "this folder is empty" : "no folders or " + kinds + " files here");
   } else {
     status_label_->set_text("");
   }
@@ -188,7 +199,7 @@ void ZipChooser::focus_first() {
   ui::Button* target = nullptr;
   if (!pending_focus_.empty()) target = row(pending_focus_);
   if (!target && !rows_.empty()) target = rows_.front();
-  if (!target) target = up_button_;
+  if (!target) target = choose_button_ ? choose_button_ : up_button_;
   pending_focus_.clear();
   set_default_focus(target);
   target->grab_focus();

@@ -2,7 +2,7 @@
 // The in-app file chooser, for desktops without zenity or kdialog: a full-screen window that lists
 // the folders and matching files of one folder. Rows are pressed by touch, mouse or the accept
 // action; "Up" (or Backspace) goes to the parent folder, the cancel action closes it without a
-// choice.
+// choice. A folder chooser lists folders only and picks the one shown with its "Choose" button.
 #include <string>
 #include <vector>
 
@@ -17,7 +17,8 @@ class ZipChooser : public platform::ui::Window {
  public:
   // Lists files whose name ends in one of `extensions` (lower case, with the dot; empty: every
   // file).
-  ZipChooser(std::string start_folder, std::vector<std::string> extensions, std::string title);
+  ZipChooser(std::string start_folder, std::vector<std::string> extensions, std::string title,
+             bool choose_folder = false);
 
   // Shows a folder; false (and a status line) when it cannot be read.
   bool open_folder(const std::string& folder);
@@ -32,7 +33,8 @@ class ZipChooser : public platform::ui::Window {
   bool is_folder_row(const platform::ui::Button* row) const;
   const std::string& status() const;
 
-  // A file was chosen (the window closes right after).
+  platform::ui::Button* choose_button() const { return choose_button_; }
+  // A file (a folder chooser: a folder) was chosen; the window closes right after.
   platform::ui::Signal<std::string> picked;
 
  protected:
@@ -60,6 +62,8 @@ class ZipChooser : public platform::ui::Window {
   platform::ui::Label* status_label_ = nullptr;
   platform::ui::Button* up_button_ = nullptr;
   platform::ui::Button* cancel_button_ = nullptr;
+  platform::ui::Button* choose_button_ = nullptr;
+  bool choose_folder_ = false;
   platform::ui::ScrollContainer* scroll_ = nullptr;
   platform::ui::VBox* list_ = nullptr;
   std::vector<platform::ui::Button*> rows_;

@@ -121,6 +121,18 @@ std::vector<std::string> kdialog_arguments(const std::string& program, const std
   return a;
 }
 
+std::vector<std::string> zenity_folder_arguments(const std::string& program, const std::string& title,
+                                                 const std::string& start_folder) {
+  std::vector<std::string> a = {program, "--file-selection", "--directory", "--title=" + title};
+  if (!start_folder.empty()) a.push_back("--filename=" + (start_folder == "/" ? start_folder : start_folder + "/"));
+  return a;
+}
+
+std::vector<std::string> kdialog_folder_arguments(const std::string& program, const std::string& title,
+                                                  const std::string& start_folder) {
+  return {program, "--title", title, "--getexistingdirectory", start_folder.empty() ? "." : start_folder};
+}
+
 std::string picked_path_from_output(const std::string& out) {
   std::string line = out.substr(0, out.find('\n'));
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
@@ -136,6 +148,9 @@ struct ZipPicker::State {
   PickerKind kind = PickerKind::IN_APP;
   bool external_broken = false;  // an external picker failed once: use the in-app one from then on
   std::vector<std::string> extensions;
+  bool folder = false;  // choosing a folder
+  std::string title = ZipPicker::TITLE;
+  std::string start;
   std::shared_ptr<platform::process::CapturedChild> child;
   platform::ui::SceneTree* tree = nullptr;
   platform::ui::NodeRef<platform::ui::Node> tree_root;  // the tree is alive while its root is
@@ -151,8 +166,8 @@ using State = ZipPicker::State;
 bool open_in_app(const std::shared_ptr<State>& s) {
   if (!s->tree || !s->tree_root) return false;
   s->kind = PickerKind::IN_APP;
-  auto* chooser = s->tree->add_window(
-      std::make_unique<ZipChooser>(picker_start_folder(), s->extensions, ZipPicker::TITLE));
+  auto* chooser =
+      s->tree->add_window(std::make_unique<ZipChooser>(s->start, s->extensions, s->title, s->folder));
   s->chooser = chooser;
   s->open = true;
   std::weak_ptr<State> weak = s;
@@ -199,9 +214,28 @@ ZipPicker::~ZipPicker() { close(); }
 bool ZipPicker::open(platform::ui::SceneTree* tree, const std::string& mime_type, Callback on_picked) {
   State& s = *state_;
   if (s.open && (s.child || s.live_chooser())) return true;
+  s.extensions = extensions_for_mime(mime_type);
+  s.folder = false;
+  s.title = TITLE;
+  s.start = picker_start_folder();
+  return open_picker(tree, std::move(on_picked));
+}
+
+bool ZipPicker::open_folder(platform::ui::SceneTree* tree, const std::string& title, const std::string& start_folder,
+                            Callback on_picked) {
+  State& s = *state_;
+  if (s.open && (s.child || s.live_chooser())) return true;
+  s.extensions.clear();
+  s.folder = true;
+  s.title = title;
+  s.start = !start_folder.empty() && fs::is_dir(start_folder) ? start_folder : picker_start_folder();
+  return open_picker(tree, std::move(on_picked));
+}
+
+bool ZipPicker::open_picker(platform::ui::SceneTree* tree, Callback on_picked) {
+  State& s = *state_;
   s.open = false;
   s.callback = std::move(on_picked);
-  s.extensions = extensions_for_mime(mime_type);
   s.tree = tree;
   s.tree_root = tree ? tree->root() : nullptr;
 
@@ -212,9 +246,13 @@ bool ZipPicker::open(platform::ui::SceneTree* tree, const std::string& mime_type
   if (kind != PickerKind::IN_APP && program.empty()) kind = PickerKind::IN_APP;
 
   if (kind != PickerKind::IN_APP) {
-    const std::string start = picker_start_folder();
-    auto args = kind == PickerKind::ZENITY ? zenity_arguments(program, TITLE, start, s.extensions)
-                                           : kdialog_arguments(program, TITLE, start, s.extensions);
+    std::vector<std::string> args;
+    if (s.folder)
+      args = kind == PickerKind::ZENITY ? zenity_folder_arguments(program, s.title, s.start)
+                                        : kdialog_folder_arguments(program, s.title, s.start);
+    else
+      args = kind == PickerKind::ZENITY ? zenity_arguments(program, s.title, s.start, s.extensions)
+                                        : kdialog_arguments(program, s.title, s.start, s.extensions);
     auto child = platform::process::CapturedChild::start(args);
     if (child) {
       s.kind = kind;

@@ -39,6 +39,12 @@ std::vector<std::string> kdialog_arguments(const std::string& program, const std
                                            const std::string& start_folder,
                                            const std::vector<std::string>& extensions);
 
+// The same pickers choosing a folder.
+std::vector<std::string> zenity_folder_arguments(const std::string& program, const std::string& title,
+                                                 const std::string& start_folder);
+std::vector<std::string> kdialog_folder_arguments(const std::string& program, const std::string& title,
+                                                  const std::string& start_folder);
+
 // The chosen file from what an external picker printed: its first line, or "" for none.
 std::string picked_path_from_output(const std::string& out);
 
@@ -57,6 +63,10 @@ class ZipPicker {
   // a cancelled picker calls nothing. While one is open, another open() only returns true. False
   // when nothing can open (the in-app chooser needs `tree`).
   bool open(platform::ui::SceneTree* tree, const std::string& mime_type, Callback on_picked);
+  // The system folder chooser, titled `title`, starting at `start_folder` (empty or missing: the
+  // documents folder); the chosen folder reaches `on_picked` as above.
+  bool open_folder(platform::ui::SceneTree* tree, const std::string& title, const std::string& start_folder,
+                   Callback on_picked);
   bool is_open() const;
   // Closes what is open without an answer.
   void close();
@@ -69,6 +79,7 @@ class ZipPicker {
   struct State;
 
  private:
+  bool open_picker(platform::ui::SceneTree* tree, Callback on_picked);
   std::shared_ptr<State> state_;
 };
 

@@ -92,6 +92,22 @@ std::string LoopbackHttpServer::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
+void LoopbackHttpServer::serve_path(const std::string& path, std::string body, int status) {
+  std::lock_guard lock(routes_mutex_);
+  for (Route& r : routes_)
+    if (r.path == path) {
+      r.body = std::move(body);
+      r.status = status;
+      return;
+    }
+  routes_.push_back({path, std::move(body), status});
+}
+
+std::vector<std::string> LoopbackHttpServer::requests() const {
+  std::lock_guard lock(routes_mutex_);
+  return requests_;
+}
+
 void LoopbackHttpServer::accept_loop() {
   while (!stopping_) {
     pollfd p{listen_fd_, POLLIN, 0};
@@ -115,8 +131,21 @@ void LoopbackHttpServer::accept_loop() {
 //   /slow/…   the same after 800 ms
 //   /trickle… 200 promising 100000 bytes, then 2 bytes every 250 ms: fast enough for any
 //             low-speed limit, never done
+// and first the paths given to serve_path.
 void LoopbackHttpServer::serve(int fd) {
   std::string path = read_request_path(fd);
+  {
+    std::unique_lock lock(routes_mutex_);
+    requests_.push_back(path);
+    const std::string bare = path.substr(0, path.find('?'));
+    for (const Route& r : routes_)
+      if (r.path == bare) {
+        const std::string answer = response(r.status, r.status == 200 ? "OK" : "Error", r.body);
+        lock.unlock();
+        send_all(fd, answer);
+        return;
+      }
+  }
   if (path == "/hello") {
     send_all(fd, response(200, "OK", "hello, world"));
   } else if (path == "/missing") {

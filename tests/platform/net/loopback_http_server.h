@@ -21,6 +21,11 @@ class LoopbackHttpServer {
 
   int port() const { return port_; }
   std::string url(const std::string& path) const;
+  // Answers GETs of `path` (the request target without its query) with `body`, before the fixed
+  // routes below; a later call for the same path replaces the answer.
+  void serve_path(const std::string& path, std::string body, int status = 200);
+  // The request targets (path and query) received so far, in order.
+  std::vector<std::string> requests() const;
   // Connections to "/stall" that the client closed before the server gave up on them.
   int stalls_abandoned_by_client() const { return abandoned_.load(); }
   int stalls_started() const { return stalls_.load(); }
@@ -38,6 +43,13 @@ class LoopbackHttpServer {
   std::thread acceptor_;
   std::mutex mutex_;
   std::vector<std::thread> connections_;
+  mutable std::mutex routes_mutex_;  // apart: the destructor joins connections holding mutex_
+  struct Route {
+    std::string path, body;
+    int status;
+  };
+  std::vector<Route> routes_;
+  std::vector<std::string> requests_;
 };
 
 // A loopback port with nothing listening on it (bound once, then released).

@@ -412,6 +412,100 @@ TEST(ListView, AControllerMovesTheCurrentRecordInAWindow) {
   expect_screen_shows_model(in_window);
 }
 
+TEST(ListView, LiveReorderMovesTheRecordAsTheDragPassesRows) {
+  Editor e(30);
+  e.list->set_live_reorder(true);
+  auto* indicator = e.list->content()->find_as<Control>("DropIndicator");
+  Vec2 finger{15, e.row_top(1) + 20};
+  touch_down(*e.tree, finger);
+  ASSERT_TRUE(e.list->is_reordering());
+  Control* lifted = e.list->row_for_record(1);
+  EXPECT_FALSE(indicator->is_visible()) << "the gap itself shows where the record goes";
+
+  // Less than half a row: nothing yet. Then past rows 2 and 3, one move each, as it happens.
+  Vec2 at{15, finger.y + 15};
+  touch_move(*e.tree, finger, at);
+  EXPECT_TRUE(e.moves.empty());
+  for (float dy : {25.0f, 40.0f}) {
+    Vec2 next{15, at.y + dy};
+    touch_move(*e.tree, at, next);
+    at = next;
+  }
+  EXPECT_EQ(e.moves, (std::vector<std::pair<int, int>>{{1, 2}, {2, 3}}));
+  EXPECT_EQ(e.model[3], "Record 1");
+  EXPECT_EQ(e.list->dragged_record(), 3);
+  EXPECT_EQ(e.list->row_for_record(3), lifted) << "the finger keeps the same row";
+  EXPECT_EQ(static_cast<Button*>(lifted)->text(), "Record 1");
+  ASSERT_NE(e.list->row_for_record(1), nullptr);
+  EXPECT_EQ(static_cast<Button*>(e.list->row_for_record(1))->text(), "Record 2") << "closed up under it";
+  EXPECT_NEAR(e.list->row_for_record(2)->global_rect().y, e.row_top(2), 0.01f);
+
+  // Back up one row, then let go: no further move on release.
+  Vec2 back{15, at.y - 40};
+  touch_move(*e.tree, at, back);
+  touch_up(*e.tree, back);
+  EXPECT_EQ(e.moves, (std::vector<std::pair<int, int>>{{1, 2}, {2, 3}, {3, 2}}));
+  EXPECT_FALSE(e.list->is_reordering());
+  EXPECT_EQ(e.model[2], "Record 1");
+  EXPECT_EQ(e.list->focused_record(), 2);
+  expect_screen_shows_model(e);
+}
+
+TEST(ListView, ARecordMovedByTheCallerKeepsItsRowAndTheFocus) {
+  Editor e(20);
+  e.list->focus_record(4);
+  Control* row = e.list->row_for_record(4);
+  int binds = e.binds;
+  // The caller moves record 4 to 6 in its model, then tells the list.
+  std::string name = e.model[4];
+  e.model.erase(e.model.begin() + 4);
+  e.model.insert(e.model.begin() + 6, name);
+  e.list->move_record(4, 6);
+  EXPECT_EQ(e.list->row_for_record(6), row) << "the row went with its record";
+  EXPECT_EQ(e.tree->focus_owner(), row);
+  EXPECT_EQ(e.list->focused_record(), 6);
+  EXPECT_GT(e.binds, binds) << "rows are bound again for their new indices";
+  expect_screen_shows_model(e);
+  e.list->move_record(6, 6);
+  e.list->move_record(6, 20);  // outside: nothing
+  EXPECT_EQ(e.list->focused_record(), 6);
+}
+
+// Rows that hold their focus on a control inside (a row or a button at the end of the list).
+TEST(ListView, TheFocusGoesToTheControlTheRowNames) {
+  auto tree = make_tree(400, 400);
+  Control* screen = add_screen(*tree);
+  std::vector<std::string> model;
+  for (int i = 0; i < 40; ++i) model.push_back("Record " + std::to_string(i));
+  auto* list = screen->add_child(std::make_unique<ListView>(
+      "List", ROW,
+      [] {
+        auto holder = std::make_unique<Control>("Holder");
+        holder->set_pointer_filter(PointerFilter::PASS);
+        auto* inner = holder->make_child<Button>("Inner");
+        make_bare(inner);
+        inner->set_anchors_preset(AnchorPreset::FULL_RECT);
+        return holder;
+      },
+      [&](Control& row, int record) { row.find_as<Button>("Inner")->set_text(model[std::size_t(record)]); }));
+  list->set_row_focus([](Control& row) { return row.find_as<Control>("Inner"); });
+  list->set_rect({0, 0, 300, 200});
+  list->set_record_count(40);
+  tree->update_layout();
+  EXPECT_EQ(list->row_for_record(0)->focus_mode(), FocusMode::NONE) << "the holder never takes the focus";
+
+  list->focus_record(0);
+  for (int i = 0; i < 12; ++i) key(*tree, "Down");
+  tree->step(1);
+  auto* f = dynamic_cast<Button*>(tree->focus_owner());
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->name(), "Inner");
+  EXPECT_EQ(f->text(), "Record 12");
+  EXPECT_EQ(list->focused_record(), 12);
+  list->set_record_count(20);  // the focus stays with its record's control
+  EXPECT_EQ(tree->focus_owner(), list->row_for_record(12)->find("Inner"));
+}
+
 TEST(ListView, TheDropIndicatorAndTheLiftedRowFollowTheTheme) {
   Editor e(10);
   const Color mark(0.9f, 0.1f, 0.4f, 1);
