@@ -73,7 +73,8 @@ TEST_F(EditorFrameCost, OnlyRowsComingIntoViewCostAnything) {
   EXPECT_EQ(total, 0);
 
   // Two pixels a frame over twelve rows: a frame costs something only when a row comes into
-  // view (its texts are laid out and drawn once).
+  // view (its record is bound, its texts are laid out and drawn once, and each text keeps its
+  // quads the first frame it is wholly shown).
   g_counting = true;
   per_frame.clear();
   const float from = e->list()->scroll().y;
@@ -84,7 +85,7 @@ TEST_F(EditorFrameCost, OnlyRowsComingIntoViewCostAnything) {
   g_counting = false;
   const long busy = long(std::count_if(per_frame.begin(), per_frame.end(), [](long n) { return n > 0; }));
   EXPECT_GT(busy, 0);
-  EXPECT_LE(busy, 3 * 12 + 3) << "of " << per_frame.size() << " frames";
+  EXPECT_LE(busy, 5 * 12 + 3) << "of " << per_frame.size() << " frames";
 
   // To and fro within one row's height, over rows drawn already: nothing at all.
   const float at = std::floor(e->list()->scroll().y / row) * row;

@@ -229,6 +229,8 @@ void Renderer::draw_text(CachedText& text, Vec2 pos, Color modulate) {
     d.atlas_resizes = resizes;
     d.pages.clear();
     d.quads.clear();
+    d.pages.reserve(glyphs.size());
+    d.quads.reserve(glyphs.size());
     const float ox = t.offset.x + pos.x * t.scale.x, oy = t.offset.y + pos.y * t.scale.y;
     const float sx = t.scale.x, sy = t.scale.y;
     const Texture* page = nullptr;
