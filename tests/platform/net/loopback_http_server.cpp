@@ -106,6 +106,17 @@ void LoopbackHttpServer::accept_loop() {
   }
 }
 
+void LoopbackHttpServer::set_route(const std::string& path, int status, const std::string& body) {
+  std::lock_guard lock(routes_mutex_);
+  routes_[path] = {status, body};
+}
+
+int LoopbackHttpServer::hits(const std::string& path) const {
+  std::lock_guard lock(routes_mutex_);
+  auto it = hits_.find(path);
+  return it == hits_.end() ? 0 : it->second;
+}
+
 // Routes:
 //   /hello    200 "hello, world"        /missing  404 "no such page"
 //   /moved    302 to /hello             /loop     302 to itself, forever
@@ -115,8 +126,19 @@ void LoopbackHttpServer::accept_loop() {
 //   /slow/…   the same after 800 ms
 //   /trickle… 200 promising 100000 bytes, then 2 bytes every 250 ms: fast enough for any
 //             low-speed limit, never done
+// and the routes a test sets with set_route, which come first.
 void LoopbackHttpServer::serve(int fd) {
   std::string path = read_request_path(fd);
+  {
+    std::unique_lock lock(routes_mutex_);
+    ++hits_[path];
+    if (auto it = routes_.find(path); it != routes_.end()) {
+      const std::string answer = response(it->second.status, "Test Route", it->second.body);
+      lock.unlock();
+      send_all(fd, answer);
+      return;
+    }
+  }
   if (path == "/hello") {
     send_all(fd, response(200, "OK", "hello, world"));
   } else if (path == "/missing") {

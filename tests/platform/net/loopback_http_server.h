@@ -2,6 +2,7 @@
 // A tiny HTTP/1.1 server on 127.0.0.1 for the tests: one thread per connection, canned answers
 // chosen by path (see the .cpp for the routes).
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,6 +25,11 @@ class LoopbackHttpServer {
   // Connections to "/stall" that the client closed before the server gave up on them.
   int stalls_abandoned_by_client() const { return abandoned_.load(); }
   int stalls_started() const { return stalls_.load(); }
+  // A route of the test's own: `path` answers with `status` and `body` (a canned route of the
+  // same path gives way to it).
+  void set_route(const std::string& path, int status, const std::string& body);
+  // Requests that reached `path` so far.
+  int hits(const std::string& path) const;
 
  private:
   void accept_loop();
@@ -38,6 +44,13 @@ class LoopbackHttpServer {
   std::thread acceptor_;
   std::mutex mutex_;
   std::vector<std::thread> connections_;
+  struct Route {
+    int status;
+    std::string body;
+  };
+  mutable std::mutex routes_mutex_;
+  std::map<std::string, Route> routes_;
+  std::map<std::string, int> hits_;
 };
 
 // A loopback port with nothing listening on it (bound once, then released).
