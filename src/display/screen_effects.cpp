@@ -31,24 +31,24 @@ float clamp_finite(float v, float lo, float hi, float fallback) {
 // The copies in the public folder begin with a comment header, and some mobile drivers take
 // "#version" only on the first line: the directive moves to the top, so the lines after it keep
 // their numbers and the compiler's messages still match the file the user edits.
-std::string version_first(std::string source) {
-  if (source.rfind("#version", 0) == 0) return source;
+std::string version_first(const std::string& source) {
   std::size_t at = 0;
   while ((at = source.find("#version", at)) != std::string::npos) {
     if (at == 0 || source[at - 1] == '\n') break;
     at += 8;
   }
-  if (at == std::string::npos) return source;
-  std::size_t end = source.find('\n', at);
-  if (end == std::string::npos) end = source.size();
-  std::string directive = source.substr(at, end - at);
-  source.erase(at, end < source.size() ? end - at + 1 : end - at);
-  return directive + "\n" + source;
+  if (at == 0 || at == std::string::npos) return source;
+  const std::size_t end = source.find('\n', at);
+  std::string out = source.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  out += '\n';
+  out.append(source, 0, at);
+  if (end != std::string::npos) out.append(source, end + 1, std::string::npos);
+  return out;
 }
 
 // A program for one candidate, or null when the drawing context rejects it.
-gfx::ShaderProgramPtr make_program(const std::string& file_name, std::string source) {
-  auto program = gfx::ShaderProgram::create(file_name, version_first(std::move(source)));
+gfx::ShaderProgramPtr make_program(const std::string& file_name, const std::string& source) {
+  auto program = gfx::ShaderProgram::create(file_name, version_first(source));
   if (auto* window = platform::window::AppWindow::current(); window && !window->renderer().prepare(*program)) {
     platform::log("Shader " + file_name + " does not compile; trying the next source");
     return nullptr;
@@ -114,7 +114,7 @@ gfx::ShaderProgramPtr ScreenEffects::load_external_shader(const std::string& fil
   for (const auto& c : candidates) {
     auto text = fs::read_text(folder + "/" + c.file);
     if (!text) continue;
-    if (auto program = make_program(c.file, std::move(*text))) {
+    if (auto program = make_program(c.file, *text)) {
       platform::log(std::string("✓ Loaded ") + c.kind + " shader: " + c.file);
       return program;
     }
