@@ -23,10 +23,10 @@ varying HP vec2 v_local;
 varying vec4 v_color;
 
 const float SHARPNESS = 2.5;    // 1 soft blend, larger values steeper pixel edges
-const float BEAM_THIN = 0.28;   // beam width (sigma, rows) of black
-const float BEAM_WIDE = 0.46;   // and of white
+const float BEAM_THIN = 0.22;   // beam width (sigma, rows) of black
+const float BEAM_WIDE = 0.36;   // and of white
 const float MASK_DARK = 0.72;
-const float GAIN = 1.3;
+const float GAIN = 1.4;
 
 float beam(float dist, vec3 lin) {
   float w = mix(BEAM_THIN, BEAM_WIDE, sqrt(max(lin.r, max(lin.g, lin.b))));
