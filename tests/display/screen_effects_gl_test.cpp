@@ -16,6 +16,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/scene_tree.h"
 #include "platform/window/window.h"
+#include "runtime/boot_flow.h"
 #include "support/temp_home.h"
 
 using namespace display;
@@ -162,4 +163,21 @@ TEST_F(EffectsGl, ATintedButtonIsDrawnInItsNewHue) {
   p = at(220, 220);
   EXPECT_GE(p.r, 252);
   EXPECT_LE(p.g + p.b, 3);
+}
+
+// The copies the first start writes into the public folder begin with a comment header: every
+// one of them loads as the external shader and compiles.
+TEST_F(EffectsGl, TheFirstStartCopiesLoadAndCompile) {
+  runtime::BootFlow::copy_shaders();
+  for (const auto& base : runtime::BootFlow::SHADER_FILES()) {
+    SCOPED_TRACE(base);
+    auto text = platform::fs::read_text(shaders + "/" + base + ".glsl");
+    ASSERT_TRUE(text);
+    ASSERT_EQ(text->rfind("/*", 0), 0u) << "the copy starts with its header";
+    log.clear();
+    auto p = ScreenEffects::load_external_shader(base + ".glsl");
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(log.contains("✓ Loaded external shader: " + base + ".glsl"));
+    EXPECT_EQ(p->state(), gfx::ShaderProgram::State::Valid) << p->error_log();
+  }
 }
