@@ -23,10 +23,10 @@ varying HP vec2 v_local;
 varying vec4 v_color;
 
 const float SHARPNESS = 2.5;    // 1 soft blend, larger values steeper pixel edges
-const float BEAM_THIN = 0.28;   // beam width (sigma, rows) of black
-const float BEAM_WIDE = 0.46;   // and of white
+const float BEAM_THIN = 0.22;   // beam width (sigma, rows) of black
+const float BEAM_WIDE = 0.36;   // and of white
 const float MASK_DARK = 0.72;
-const float GAIN = 1.3;
+const float GAIN = 1.4;
 
 float beam(float dist, vec3 lin) {
   float w = mix(BEAM_THIN, BEAM_WIDE, sqrt(max(lin.r, max(lin.g, lin.b))));
@@ -35,7 +35,6 @@ float beam(float dist, vec3 lin) {
 }
 
 void main() {
-  vec4 plain = texture2D(u_texture, v_texcoord);
   HP vec2 size = max(u_texture_size, vec2(1.0));
   HP vec2 out_size = max(u_output_size, vec2(1.0));
   vec2 scale = out_size / size;
@@ -48,10 +47,14 @@ void main() {
   HP vec2 uv = (base + 0.5) / size;
   HP vec2 step_x = vec2(1.0 / size.x, 0.0);
   HP vec2 step_y = vec2(0.0, 1.0 / size.y);
-  vec3 a = texture2D(u_texture, uv).rgb;
-  vec3 b = texture2D(u_texture, uv + step_x).rgb;
-  vec3 c = texture2D(u_texture, uv + step_y).rgb;
-  vec3 d = texture2D(u_texture, uv + step_x + step_y).rgb;
+  vec4 ta = texture2D(u_texture, uv);  // four reads in all
+  vec4 tb = texture2D(u_texture, uv + step_x);
+  vec4 tc = texture2D(u_texture, uv + step_y);
+  vec4 td = texture2D(u_texture, uv + step_x + step_y);
+  // The nearest of the four is the console pixel itself (found as nearest sampling finds it).
+  vec2 near = clamp(floor(v_texcoord * size) - base, 0.0, 1.0);
+  vec4 plain = mix(mix(ta, tb, near.x), mix(tc, td, near.x), near.y);
+  vec3 a = ta.rgb, b = tb.rgb, c = tc.rgb, d = td.rgb;
 
   float sx = clamp((t.x - 0.5) * SHARPNESS + 0.5, 0.0, 1.0);
   sx = sx * sx * (3.0 - 2.0 * sx);

@@ -8,6 +8,7 @@
 #include "display/landscape_ui.h"
 #include "display/layout_helper.h"
 #include "display/main_screen.h"
+#include "display/screen_effects.h"
 #include "input/key_events.h"
 #include "platform/gfx/texture.h"
 #include "platform/ui/control.h"
@@ -211,6 +212,26 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub, publ
   void _update_mouse_from_event(platform::Vec2 position);
   void set_virtual_mouse_mask(int mask);
 
+  // --- screen effects (the whole app's; see display/screen_effects.h) ---
+  static void set_shader_type(int type);
+  static int get_shader_type() { return int(display::EffectState::current_shader_type); }
+  static void set_shader_opacity(float strength);
+  static float get_shader_opacity() { return display::EffectState::current_shader_opacity; }
+  static void set_saturation(float saturation);
+  static float get_saturation() { return display::EffectState::current_saturation; }
+  static void set_button_hue(float degrees);
+  static float get_button_hue() { return display::EffectState::current_button_hue; }
+  static void set_button_saturation(float saturation);
+  static float get_button_saturation() { return display::EffectState::current_button_saturation; }
+  static void set_button_lightness(float lightness);
+  static float get_button_lightness() { return display::EffectState::current_button_lightness; }
+  static platform::gfx::ShaderProgramPtr load_external_shader(const std::string& file_name);
+
+  // --- update notice (hub_updates.cpp) ---
+  // Asks the release feed once a day at most; opens the update dialog for a newer release.
+  void _check_for_updates();
+  static bool _is_version_newer(const std::string& local, const std::string& remote);
+
   // --- overlays ---
   void toggle_metrics();
   bool metrics_visible() const { return !graphs_.empty(); }
@@ -244,12 +265,12 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub, publ
 
  private:
   // Start-up steps that belong to screens not built yet.
-  void _apply_orientation_and_shader() {}
+  void _apply_orientation_and_shader();
   void _setup_bezel_overlay();
   void _refit_bezel();
   void _connect_buttons();
   void _build_buttons();
-  void _run_update_check() {}
+  void _run_update_check() { _check_for_updates(); }
   // The "stream" backend's client, stepped once per frame.
   void _start_audio_client();
   // Per-frame steps.

@@ -87,6 +87,10 @@ ui::ThemePtr make_app_theme() {
   t->set_base_type("DimLabel", "Label");
   t->set_color("DimLabel", "font_color", Color(0.6f, 0.6f, 0.6f, 1));
 
+  // The update notice's title, in the console's yellow.
+  t->set_base_type("UpdateTitle", "Label");
+  t->set_color("UpdateTitle", "font_color", Color(1.0f, 0.925f, 0.153f, 1));
+
   // The main screen's layout customization tools.
   t->set_color("SelectionOutline", "outline", Color(1, 0, 0, 1));
   t->set_base_type("ZoomPanel", "Panel");

@@ -11,9 +11,9 @@ namespace widgets {
 // and hover (0.4, 0.4, 0.5) with a white 2 px border; inner margins int(0.4 × font size) above
 // and below, int(0.8 × font size) left and right; the pixel font), "DialogBackdrop" and
 // "DialogPanel" (over "Panel"), and the setting rows' "SettingCaption" (over "Button": a
-// transparent box until hovered or pressed) and "SettingValue" (over "Label"); the list editors'
-// "ListEditor", "ListEditorPanel", "ListEditorTitle", "ListEditorSubtitle", "FavouritesRow",
-// "SploreCartItem" and "StatsDetail".
+// transparent box until hovered or pressed) and "SettingValue" (over "Label"); the update notice's
+// "UpdateTitle" (over "Label"); the list editors' "ListEditor", "ListEditorPanel",
+// "ListEditorTitle", "ListEditorSubtitle", "FavouritesRow", "SploreCartItem" and "StatsDetail".
 const platform::ui::ThemePtr& app_theme();
 void setup_app_tree(platform::ui::SceneTree& tree);
 

@@ -457,6 +457,11 @@ void GlRenderer::add_quad(const Texture* tex, const Quad& q) {
 
 bool GlRenderer::prepare(ShaderProgram& program) { return impl_->compile(program); }
 
+void GlRenderer::finish() {
+  impl_->flush();
+  impl_->gl.Finish();
+}
+
 bool GlRenderer::read_pixels(std::vector<std::uint8_t>& rgba, int& width, int& height) {
   Impl& d = *impl_;
   d.flush();

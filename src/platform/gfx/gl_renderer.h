@@ -22,6 +22,7 @@ class GlRenderer final : public Renderer {
   void begin_frame(int width, int height) override;
   void end_frame() override;
   bool prepare(ShaderProgram& program) override;
+  void finish() override;
   bool read_pixels(std::vector<std::uint8_t>& rgba, int& width, int& height) override;
 
   // The GL_VERSION and GL_RENDERER strings.

@@ -81,6 +81,9 @@ class Renderer {
   // times `modulate`.
   virtual void draw_text(CachedText& text, Vec2 pos, Color modulate = Color::white());
 
+  // Waits until everything drawn so far is done (GL: glFinish), for measurements.
+  virtual void finish() {}
+
   // Compiles a program now (GL) and reports whether it is usable. NullRenderer: true.
   virtual bool prepare(ShaderProgram& program) { (void)program; return true; }
 

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -93,14 +94,7 @@ std::string LoopbackHttpServer::url(const std::string& path) const {
 }
 
 void LoopbackHttpServer::serve_path(const std::string& path, std::string body, int status) {
-  std::lock_guard lock(routes_mutex_);
-  for (Route& r : routes_)
-    if (r.path == path) {
-      r.body = std::move(body);
-      r.status = status;
-      return;
-    }
-  routes_.push_back({path, std::move(body), status});
+  set_route(path, status, std::move(body));
 }
 
 std::vector<std::string> LoopbackHttpServer::requests() const {
@@ -122,6 +116,18 @@ void LoopbackHttpServer::accept_loop() {
   }
 }
 
+void LoopbackHttpServer::set_route(const std::string& path, int status, const std::string& body) {
+  std::lock_guard lock(routes_mutex_);
+  routes_[path] = {status, body};
+}
+
+int LoopbackHttpServer::hits(const std::string& path) const {
+  std::lock_guard lock(routes_mutex_);
+  return int(std::count_if(requests_.begin(), requests_.end(), [&](const std::string& r) {
+    return r == path || r.substr(0, r.find('?')) == path;
+  }));
+}
+
 // Routes:
 //   /hello    200 "hello, world"        /missing  404 "no such page"
 //   /moved    302 to /hello             /loop     302 to itself, forever
@@ -131,20 +137,20 @@ void LoopbackHttpServer::accept_loop() {
 //   /slow/…   the same after 800 ms
 //   /trickle… 200 promising 100000 bytes, then 2 bytes every 250 ms: fast enough for any
 //             low-speed limit, never done
-// and first the paths given to serve_path.
+// and first the routes a test sets (serve_path, set_route), matched with or without the query.
 void LoopbackHttpServer::serve(int fd) {
   std::string path = read_request_path(fd);
   {
     std::unique_lock lock(routes_mutex_);
     requests_.push_back(path);
-    const std::string bare = path.substr(0, path.find('?'));
-    for (const Route& r : routes_)
-      if (r.path == bare) {
-        const std::string answer = response(r.status, r.status == 200 ? "OK" : "Error", r.body);
-        lock.unlock();
-        send_all(fd, answer);
-        return;
-      }
+    auto it = routes_.find(path);
+    if (it == routes_.end()) it = routes_.find(path.substr(0, path.find('?')));
+    if (it != routes_.end()) {
+      const Route r = it->second;
+      lock.unlock();
+      send_all(fd, response(r.status, r.status == 200 ? "OK" : "Test Route", r.body));
+      return;
+    }
   }
   if (path == "/hello") {
     send_all(fd, response(200, "OK", "hello, world"));

@@ -2,6 +2,7 @@
 // A tiny HTTP/1.1 server on 127.0.0.1 for the tests: one thread per connection, canned answers
 // chosen by path (see the .cpp for the routes).
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,6 +30,11 @@ class LoopbackHttpServer {
   // Connections to "/stall" that the client closed before the server gave up on them.
   int stalls_abandoned_by_client() const { return abandoned_.load(); }
   int stalls_started() const { return stalls_.load(); }
+  // A route of the test's own: `path` answers with `status` and `body` (a canned route of the
+  // same path gives way to it).
+  void set_route(const std::string& path, int status, const std::string& body);
+  // Requests that reached `path` so far.
+  int hits(const std::string& path) const;
 
  private:
   void accept_loop();
@@ -45,10 +51,10 @@ class LoopbackHttpServer {
   std::vector<std::thread> connections_;
   mutable std::mutex routes_mutex_;  // apart: the destructor joins connections holding mutex_
   struct Route {
-    std::string path, body;
     int status;
+    std::string body;
   };
-  std::vector<Route> routes_;
+  std::map<std::string, Route> routes_;
   std::vector<std::string> requests_;
 };
 
