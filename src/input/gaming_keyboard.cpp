@@ -63,8 +63,8 @@ std::unique_ptr<KeyboardPiece> make_piece(const char* name, Vec2 size) {
 std::unique_ptr<KeyboardPiece> make_kb_gaming() {
   auto p = make_piece("kb_gaming", KB_GAMING_SIZE);
   add_dpad(*p, {4, 6});
-  add_button(*p, kO, round_at({88, 40}));
-  add_button(*p, kX, round_at({113, 22}));
+  add_button(*p, kO, round_at({86, 44}));
+  add_button(*p, kX, round_at({114, 22}));
   add_button(*p, kEscape, {{42, 66}, SMALL_BUTTON});
   add_button(*p, kPause, {{66, 66}, SMALL_BUTTON});
   return p;
@@ -78,8 +78,8 @@ std::unique_ptr<KeyboardPiece> make_left_pad() {
 
 std::unique_ptr<KeyboardPiece> make_right_pad() {
   auto p = make_piece("RightPad", RIGHT_PAD_SIZE);
-  add_button(*p, kO, round_at({16, 40}));
-  add_button(*p, kX, round_at({42, 18}));
+  add_button(*p, kO, round_at({15, 41}));
+  add_button(*p, kX, round_at({43, 17}));
   return p;
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 constexpr float THEME_ASPECT_TOLERANCE = 0.01f;
 constexpr int THEMED_DRAW_ORDER = 150;
-constexpr int LEGEND_FONT_SIZE = 22;
+constexpr int LEGEND_FONT_SIZE = 30;
 constexpr float LEGEND_GAP = 4;
 
 bool is_custom(FontType f) { return f == FontType::CUSTOM || f == FontType::CUSTOM_SMALL; }

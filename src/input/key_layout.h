@@ -28,7 +28,7 @@ KeySettings settings_from(const KeySpec& spec);
 
 // Keys are built this tall in their own units (the caption sizes are fixed in those units) and
 // scaled to the rectangle they are given.
-constexpr float KEY_LOCAL_HEIGHT = 80;
+constexpr float KEY_LOCAL_HEIGHT = 64;
 
 // Adds a key filling `rect` (in the piece's units): KEY_LOCAL_HEIGHT high in its own units, as
 // wide as the rectangle's shape asks, scaled alike on both axes.

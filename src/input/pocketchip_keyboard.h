@@ -24,11 +24,11 @@ namespace input {
 constexpr platform::Vec2 KB_POCKETCHIP_SIZE{128, 32};
 std::unique_ptr<KeyboardPiece> make_kb_pocketchip();
 
-// "kb_pocketchip_left" and "kb_pocketchip_right", landscape halves of 58 × 78, 5 columns × 6 rows
+// "kb_pocketchip_left" and "kb_pocketchip_right", landscape halves of 58 × 64, 5 columns × 6 rows
 // each; together the portrait keyboard's keys:
 //   left:  1 2 3 4 5 / q w e r t / a s d f g / z x c v b / esc tab ` [ ] / shift ctrl alt space
 //   right: 6 7 8 9 0 / y u i o p / h j k l ; / n m , . / / ' - = ↑ bksp / \ enter ← ↓ →
-constexpr platform::Vec2 KB_POCKETCHIP_HALF_SIZE{58, 78};
+constexpr platform::Vec2 KB_POCKETCHIP_HALF_SIZE{58, 64};
 std::unique_ptr<KeyboardPiece> make_kb_pocketchip_left();
 std::unique_ptr<KeyboardPiece> make_kb_pocketchip_right();
 
