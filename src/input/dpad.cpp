@@ -85,7 +85,8 @@ void Dpad::on_ready() {
   original_scale_ = scale();
   original_z_ = z();
   center_offset_ = size() / 2;
-  set_pictures(packaged_texture("dpad.png", gfx::Filter::Linear), packaged_texture("dpad_lit.png", gfx::Filter::Linear));
+  set_pictures(packaged_texture("dpad.png", gfx::Filter::Linear),
+               packaged_texture("dpad_lit.png", gfx::Filter::Linear));
   apply_theme_textures();
   place_slices();
 }
@@ -170,7 +171,8 @@ void Dpad::reload_textures() {
   has_press_effect_ = true;
   set_z(original_z_);
   set_scale(original_scale_);
-  set_pictures(packaged_texture("dpad.png", gfx::Filter::Linear), packaged_texture("dpad_lit.png", gfx::Filter::Linear));
+  set_pictures(packaged_texture("dpad.png", gfx::Filter::Linear),
+               packaged_texture("dpad_lit.png", gfx::Filter::Linear));
   apply_theme_textures();
 }
 

@@ -44,7 +44,9 @@ Key* add_button(KeyboardPiece& piece, const GamingButton& b, const Rect& rect) {
   return key;
 }
 
-Rect round_at(Vec2 centre) { return {centre.x - ROUND_BUTTON / 2, centre.y - ROUND_BUTTON / 2, ROUND_BUTTON, ROUND_BUTTON}; }
+Rect round_at(Vec2 centre) {
+  return {centre.x - ROUND_BUTTON / 2, centre.y - ROUND_BUTTON / 2, ROUND_BUTTON, ROUND_BUTTON};
+}
 
 void add_dpad(KeyboardPiece& piece, Vec2 at) {
   auto* d = piece.make_child<Dpad>("dpad");

@@ -76,10 +76,10 @@ constexpr KeySpec letter_without_glyph(std::string_view name, std::string_view i
 
 constexpr KeySpec kKeys[] = {
     letter("a", "A"), letter("b", "B"), letter("c", "C"), letter("d", "D"), letter("e", "E"), letter("f", "F"),
-    letter("g", "G"), letter("h", "H"), letter("i", "I"), letter_without_glyph("j", "J", "J"), letter("k", "K"), letter("l", "L"),
-    letter("m", "M"), letter("n", "N"), letter("o", "O"), letter("p", "P"), letter("q", "Q"), letter("r", "R"),
-    letter("s", "S"), letter("t", "T"), letter("u", "U"), letter("v", "V"), letter("w", "W"), letter("x", "X"),
-    letter("y", "Y"), letter("z", "Z"),
+    letter("g", "G"), letter("h", "H"), letter("i", "I"), letter_without_glyph("j", "J", "J"), letter("k", "K"),
+    letter("l", "L"), letter("m", "M"), letter("n", "N"), letter("o", "O"), letter("p", "P"), letter("q", "Q"),
+    letter("r", "R"), letter("s", "S"), letter("t", "T"), letter("u", "U"), letter("v", "V"), letter("w", "W"),
+    letter("x", "X"), letter("y", "Y"), letter("z", "Z"),
     symbol("1", "1", "1", "!"), symbol("2", "2", "2", "@"), symbol("3", "3", "3", "#"), symbol("4", "4", "4", "$"),
     symbol("5", "5", "5", "%"), symbol("6", "6", "6", "^"), symbol("7", "7", "7", "&"), symbol("8", "8", "8", "*"),
     symbol("9", "9", "9", "("), symbol("0", "0", "0", ")"),
@@ -108,12 +108,17 @@ struct Cell {
 };
 using Row = std::span<const Cell>;
 
-constexpr Cell kPortrait0[] = {{"esc"}, {"1"}, {"2"}, {"3"}, {"4"}, {"5"}, {"6"}, {"7"}, {"8"}, {"9"}, {"0"}, {"bksp"}};
-constexpr Cell kPortrait1[] = {{"tab"}, {"q"}, {"w"}, {"e"}, {"r"}, {"t"}, {"y"}, {"u"}, {"i"}, {"o"}, {"p"}, {"minus"}};
-constexpr Cell kPortrait2[] = {{"ctrl"}, {"a"}, {"s"}, {"d"}, {"f"}, {"g"}, {"h"}, {"j"}, {"k"}, {"l"}, {"semicolon"}, {"enter"}};
-constexpr Cell kPortrait3[] = {{"shift"}, {"z"}, {"x"}, {"c"}, {"v"}, {"b"}, {"n"}, {"m"}, {"comma"}, {"period"}, {"slash"}, {"up"}};
-constexpr Cell kPortrait4[] = {{"alt"}, {"quoteleft"}, {"apostrophe"}, {"bracketleft"}, {"bracketright"}, {"backslash"},
-                               {"equal"}, {"space", 2}, {"left"}, {"down"}, {"right"}};
+constexpr Cell kPortrait0[] = {{"esc"}, {"1"}, {"2"}, {"3"}, {"4"}, {"5"},
+                               {"6"},   {"7"}, {"8"}, {"9"}, {"0"}, {"bksp"}};
+constexpr Cell kPortrait1[] = {{"tab"}, {"q"}, {"w"}, {"e"}, {"r"}, {"t"},
+                               {"y"},   {"u"}, {"i"}, {"o"}, {"p"}, {"minus"}};
+constexpr Cell kPortrait2[] = {{"ctrl"}, {"a"}, {"s"}, {"d"}, {"f"}, {"g"},
+                               {"h"},    {"j"}, {"k"}, {"l"}, {"semicolon"}, {"enter"}};
+constexpr Cell kPortrait3[] = {{"shift"}, {"z"}, {"x"}, {"c"}, {"v"}, {"b"},
+                               {"n"},     {"m"}, {"comma"}, {"period"}, {"slash"}, {"up"}};
+constexpr Cell kPortrait4[] = {{"alt"},       {"quoteleft"}, {"apostrophe"}, {"bracketleft"}, {"bracketright"},
+                               {"backslash"}, {"equal"},     {"space", 2},   {"left"},        {"down"},
+                               {"right"}};
 constexpr Row kPortrait[] = {kPortrait0, kPortrait1, kPortrait2, kPortrait3, kPortrait4};
 
 constexpr Cell kLeft0[] = {{"1"}, {"2"}, {"3"}, {"4"}, {"5"}};
@@ -161,7 +166,9 @@ std::unique_ptr<KeyboardPiece> build(const char* name, Vec2 size, std::span<cons
 
 std::span<const KeySpec> pocketchip_keys() { return kKeys; }
 
-std::unique_ptr<KeyboardPiece> make_kb_pocketchip() { return build("kb_pocketchip", KB_POCKETCHIP_SIZE, kPortrait, 12); }
+std::unique_ptr<KeyboardPiece> make_kb_pocketchip() {
+  return build("kb_pocketchip", KB_POCKETCHIP_SIZE, kPortrait, 12);
+}
 
 std::unique_ptr<KeyboardPiece> make_kb_pocketchip_left() {
   return build("kb_pocketchip_left", KB_POCKETCHIP_HALF_SIZE, kLeft, 5);

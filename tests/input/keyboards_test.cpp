@@ -76,6 +76,21 @@ TEST_F(Pieces, SwitchingToFullLetsGoOfHeldGamingKeys) {
   EXPECT_TRUE(keys.held_keys().empty());
 }
 
+TEST_F(Pieces, GamingButtonsPressPlayerOnesKeys) {
+  auto* portrait = add(input::make_kb_gaming(), {0, 0}, 4);
+  auto* right = add(input::make_right_pad(), {600, 0}, 4);
+  auto* system = add(input::make_system_buttons(), {600, 300}, 4);
+  const std::pair<const char*, int> buttons[] = {{"O", 29}, {"X", 27}, {"Escape", 41}, {"Pause", 19}};
+  for (const input::KeyboardPiece* piece : {portrait, right, system})
+    for (const auto& [name, scancode] : buttons) {
+      auto* k = piece->find_as<Key>(name);
+      if (!k) continue;
+      tap(k);
+      EXPECT_EQ(take(), (Recs{key_rec(scancode, true), key_rec(scancode, false)})) << piece->name() << "/" << name;
+    }
+  EXPECT_EQ(keys_of(right).size() + keys_of(system).size(), 4u) << "landscape: X and O, Escape and Pause";
+}
+
 // The keys PICO-8 needs: its letters, digits, the punctuation of its Lua and the editing keys.
 const std::set<std::string> kNeeded = {
     "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W",
@@ -187,7 +202,8 @@ TEST_F(Pieces, FitTheirPlaces) {
     EXPECT_GE(top, -100.0f) << win.w << "x" << win.h;
     EXPECT_LE(bottom, -13.0f) << win.w << "x" << win.h;
   }
-  std::unique_ptr<input::KeyboardPiece> halves[] = {input::make_kb_pocketchip_left(), input::make_kb_pocketchip_right()};
+  std::unique_ptr<input::KeyboardPiece> halves[] = {input::make_kb_pocketchip_left(),
+                                                    input::make_kb_pocketchip_right()};
   for (const auto& half : halves) {
     EXPECT_LE(half->design_size().x, 58.0f);
     EXPECT_LE(half->design_size().y, 124.0f);
@@ -198,7 +214,8 @@ TEST_F(Pieces, FitTheirPlaces) {
   auto gaming = input::make_kb_gaming();
   EXPECT_EQ(gaming->design_size(), (platform::Vec2{128, 84}));
   const auto* dpad = gaming->find_as<input::Dpad>("dpad");
-  EXPECT_EQ(dpad->scale(), (platform::Vec2{1, 1})) << "the arranger sets the portrait d-pad's scale to the saved factor";
+  EXPECT_EQ(dpad->scale(), (platform::Vec2{1, 1}))
+      << "the arranger sets the portrait d-pad's scale to the saved factor alone";
   for (const char* name : {"O", "X", "Escape", "Pause"}) {
     const auto* k = gaming->find_as<Key>(name);
     ASSERT_NE(k, nullptr) << name;
