@@ -80,15 +80,15 @@ std::unique_ptr<KeyboardPiece> make_left_pad() {
 
 std::unique_ptr<KeyboardPiece> make_right_pad() {
   auto p = make_piece("RightPad", RIGHT_PAD_SIZE);
-  add_button(*p, kO, round_at({15, 41}));
-  add_button(*p, kX, round_at({43, 17}));
+  add_button(*p, kO, round_at({15, 64}));
+  add_button(*p, kX, round_at({43, 40}));
   return p;
 }
 
 std::unique_ptr<KeyboardPiece> make_system_buttons() {
   auto p = make_piece("SystemButtons", SYSTEM_BUTTONS_SIZE);
-  add_button(*p, kEscape, {{6, 0}, SMALL_BUTTON});
-  add_button(*p, kPause, {{32, 0}, SMALL_BUTTON});
+  add_button(*p, kEscape, {{6, 3}, SMALL_BUTTON});
+  add_button(*p, kPause, {{32, 3}, SMALL_BUTTON});
   return p;
 }
 

@@ -18,16 +18,20 @@ namespace input {
 constexpr platform::Vec2 KB_GAMING_SIZE{128, 84};
 std::unique_ptr<KeyboardPiece> make_kb_gaming();
 
-// "LeftPad", 58 × 58: "dpad" (54 × 54 at scale 1) in the middle.
-constexpr platform::Vec2 LEFT_PAD_SIZE{58, 58};
+// The landscape pads fill the columns of "LandscapeUI/Control": a 58 × 124 column against each
+// edge, centred vertically, and the system buttons' 58 × 24 strip at the bottom right, under the
+// right pad's buttons.
+// "LeftPad", 58 × 124: "dpad" (54 × 54 at scale 1) in the middle.
+constexpr platform::Vec2 LEFT_PAD_SIZE{58, 124};
 std::unique_ptr<KeyboardPiece> make_left_pad();
 
-// "RightPad", 58 × 58: "O" lower left and "X" upper right, 26 across.
-constexpr platform::Vec2 RIGHT_PAD_SIZE{58, 58};
+// "RightPad", 58 × 124: "O" lower left and "X" upper right, 26 across, in the column's middle
+// above its bottom 24 units (where the system buttons may come when the window is 128 units high).
+constexpr platform::Vec2 RIGHT_PAD_SIZE{58, 124};
 std::unique_ptr<KeyboardPiece> make_right_pad();
 
-// "SystemButtons", 58 × 18: "Escape" and "Pause" side by side (20 × 10), legends under them.
-constexpr platform::Vec2 SYSTEM_BUTTONS_SIZE{58, 18};
+// "SystemButtons", 58 × 24: "Escape" and "Pause" side by side (20 × 10), legends under them.
+constexpr platform::Vec2 SYSTEM_BUTTONS_SIZE{58, 24};
 std::unique_ptr<KeyboardPiece> make_system_buttons();
 
 }  // namespace input
