@@ -83,6 +83,7 @@ const ui::TextureImage* Dpad::slice(std::string_view name) const {
 
 void Dpad::on_ready() {
   original_scale_ = scale();
+  original_position_ = position();
   original_z_ = z();
   center_offset_ = size() / 2;
   set_pictures(packaged_texture("dpad.png", gfx::Filter::Linear),
@@ -114,6 +115,7 @@ void Dpad::update_dir(DpadDir d) {
 
 bool Dpad::on_pointer(const ui::PointerEvent& p) {
   if (p.emulated) return true;
+  // Layout editing (moving a repositionable d-pad instead of steering it) joins here.
   using Kind = ui::PointerEvent::Kind;
   const bool steers = (p.kind == Kind::PRESS && (p.touch || p.button == platform::input::MouseButton::Left)) ||
                       (p.kind == Kind::MOTION && (p.touch || (p.button_mask & platform::input::MASK_LEFT)));

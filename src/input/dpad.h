@@ -57,7 +57,11 @@ class Dpad : public platform::ui::Control {
   const platform::gfx::TexturePtr& base_texture() const { return base_; }
   const platform::gfx::TexturePtr& lit_texture() const { return lit_; }
   platform::Vec2 original_scale() const { return original_scale_; }
+  platform::Vec2 original_position() const { return original_position_; }
   platform::Vec2 center_offset() const { return center_offset_; }
+  // The user may move and scale it in layout editing.
+  bool is_repositionable() const { return repositionable_; }
+  void set_repositionable(bool on) { repositionable_ = on; }
   // The lit slice shown for "Up", "Down", "Left" or "Right".
   const platform::ui::TextureImage* slice(std::string_view name) const;
 
@@ -81,7 +85,9 @@ class Dpad : public platform::ui::Control {
   DpadDir current_dir_;
   platform::Vec2 center_offset_;
   platform::Vec2 original_scale_{1, 1};
+  platform::Vec2 original_position_;
   int original_z_ = 0;
+  bool repositionable_ = true;
   bool has_press_effect_ = true;
   platform::gfx::TexturePtr base_, lit_;
   // Up, Down, Left, Right.
