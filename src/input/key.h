@@ -2,7 +2,8 @@
 // One on-screen key: a keycap picture with a caption that presses a PICO-8 key by name through the
 // hub's key state (KeyEvents::active()). It locks down on a double tap or a long press when it
 // can lock, repeats while held when it cannot, shows the shifted caption while Shift is held, and
-// lets go of what it holds whenever it is hidden.
+// lets go of what it holds whenever it is hidden. Captions are drawn in the app's pixel font
+// (FontChain::pixel()), and in the ui chain with its emoji fonts for CUSTOM and CUSTOM_SMALL.
 //
 // Theme type "OnScreenKey": boxes "normal", "pressed" and "locked" (drawn when the packaged
 // keycap pictures are missing), colours "font_color" (captions, unless the key sets its own) and
