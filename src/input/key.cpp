@@ -58,9 +58,9 @@ void Key::on_ready() {
   reset_scale_ = scale();
   original_z_ = z();
   in_pocketchip_ = parent() && parent()->name().starts_with("kb_pocketchip");
-  keycap_ = packaged_texture("keycap.png", gfx::Filter::Nearest);
-  keycap_pressed_ = packaged_texture("keycap_pressed.png", gfx::Filter::Nearest);
-  key_locked_ = packaged_texture("key_locked.png", gfx::Filter::Nearest);
+  keycap_ = packaged_texture("keycap.png", gfx::Filter::Linear);
+  keycap_pressed_ = packaged_texture("keycap_pressed.png", gfx::Filter::Linear);
+  key_locked_ = packaged_texture("key_locked.png", gfx::Filter::Linear);
   last_shift_state_ = shift_held();
   apply_theme_textures();
   refresh_caption();
