@@ -20,6 +20,8 @@ Keymap& keymap_storage() {
 }
 bool g_keymap_loaded = false;
 
+KeyEvents* g_active = nullptr;
+
 bool g_haptic_enabled = false;
 bool g_swap_zx_enabled = false;
 
@@ -89,6 +91,9 @@ pi::GamepadButtonEvent& swap_event_button_AB(pi::GamepadButtonEvent& event) {
   }
   return event;
 }
+
+KeyEvents* KeyEvents::active() { return g_active; }
+void KeyEvents::set_active(KeyEvents* keys) { g_active = keys; }
 
 bool KeyEvents::is_held(std::string_view name) const {
   return std::find(held_keys_.begin(), held_keys_.end(), name) != held_keys_.end();

@@ -46,8 +46,16 @@ class KeyEvents {
     std::function<void(int ms, float amplitude)> vibrate;
     std::function<void()> toggle_metrics;      // development builds only
     std::function<bool()> back_gesture_ignored;
+    std::function<bool()> intent_session;      // the session was started by another app's cart
   };
   explicit KeyEvents(Hooks hooks) : hooks_(std::move(hooks)) {}
+
+  // The hub's key state while the main screen exists, else null: the on-screen keys and the
+  // d-pad press through it. The hub sets it when it is made and clears it when it goes.
+  static KeyEvents* active();
+  static void set_active(KeyEvents* keys);
+  // The escape keys then ask to quit instead of sending Escape.
+  bool is_intent_session() const { return hooks_.intent_session && hooks_.intent_session(); }
 
   void vkb_setstate(std::string_view id, bool down, int unicode = 0, bool echo = false);
   // The default road of a physical key event that nothing else took. Returns true when the event

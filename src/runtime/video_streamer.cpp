@@ -43,8 +43,10 @@ PicoVideoStreamer::PicoVideoStreamer(Options options)
           },
           [this] { toggle_metrics(); },
           [this] { return _back_request_ignored(); },
+          [this] { return is_intent_session; },
       }) {
   instance = this;
+  input::KeyEvents::set_active(&keys_);
   keys_.set_development_build(options_.development_build);
   set_anchors_preset(ui::AnchorPreset::FULL_RECT);
   // Pointer events reach the hub's roads when no control took them (the unhandled listener).
@@ -57,6 +59,7 @@ PicoVideoStreamer::PicoVideoStreamer(Options options)
 PicoVideoStreamer::~PicoVideoStreamer() {
   metrics_log_.stop();
   if (instance == this) instance = nullptr;
+  if (input::KeyEvents::active() == &keys_) input::KeyEvents::set_active(nullptr);
 }
 
 bool PicoVideoStreamer::get_advanced_features_enabled() {

@@ -65,6 +65,13 @@ class Signal {
     compact();
   }
 
+  // An observer of this owner is listed (and its owner still alive).
+  bool has_owner(const std::weak_ptr<const void>& owner) const {
+    for (const auto& s : slots_)
+      if (!s.dead && !s.owner.expired() && !s.owner.owner_before(owner) && !owner.owner_before(s.owner)) return true;
+    return false;
+  }
+
   // Observers whose owner is still alive.
   std::size_t size() const {
     std::size_t n = 0;

@@ -107,6 +107,17 @@ Theme make_builtin() {
   t.set_font_size("Tooltip", "font_size", 16);
   t.set_constant("Tooltip", "delay", 0.6f);
 
+  // On-screen keys and d-pad: what they draw when their packaged pictures are missing, in PICO-8's
+  // colours; captions in its dark blue.
+  const Color p8_dark_grey = Color::rgba8(0x5f, 0x57, 0x4f), p8_light_grey = Color::rgba8(0xc2, 0xc3, 0xc7);
+  t.set_stylebox("OnScreenKey", "normal", StyleBox::flat(Color::rgba8(0xff, 0xf1, 0xe8)).with_border(p8_dark_grey, 3));
+  t.set_stylebox("OnScreenKey", "pressed", StyleBox::flat(p8_light_grey).with_border(p8_dark_grey, 3));
+  t.set_stylebox("OnScreenKey", "locked", StyleBox::flat(Color::rgba8(0xff, 0xa3, 0x00)).with_border(p8_dark_grey, 3));
+  t.set_color("OnScreenKey", "font_color", Color(0.105882354f, 0.16862746f, 0.30980393f, 1));
+  t.set_color("OnScreenKey", "legend_color", p8_light_grey);
+  t.set_color("OnScreenDpad", "base", p8_light_grey);
+  t.set_color("OnScreenDpad", "lit", Color::rgba8(0xff, 0x00, 0x4d));
+
   t.set_base_type("ListView", "ScrollContainer");
   t.set_color("ListView", "drop_indicator", Color(1.0f, 0.8f, 0.2f, 1));
   t.set_constant("ListView", "drop_indicator_width", 3);
