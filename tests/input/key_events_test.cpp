@@ -26,6 +26,7 @@ struct KeyFixture : ::testing::Test {
       [this](int ms, float) { vibrations.push_back(ms); },
       nullptr,
       [this] { return back_ignored; },
+      nullptr,
   }};
   std::size_t seen = 0;
 
