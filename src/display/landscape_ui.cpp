@@ -17,22 +17,29 @@ ui::Control* holder(ui::Node* parent, const char* name) {
   return c;
 }
 
+// The given piece under its name, else an empty holder.
+ui::Control* piece(ui::Node* parent, std::unique_ptr<ui::Control> given, const char* name) {
+  if (!given) return holder(parent, name);
+  given->set_name(name);
+  return parent->add_child(std::move(given));
+}
+
 }  // namespace
 
-LandscapeUI::LandscapeUI(Arranger* arranger, Hooks hooks)
+LandscapeUI::LandscapeUI(Arranger* arranger, Hooks hooks, Pieces pieces)
     : Control(NODE_NAME), arranger_(arranger), hooks_(std::move(hooks)) {
   set_pointer_filter(ui::PointerFilter::IGNORE);
   hide();
   controls_ = holder(this, "Control");
   controls_->set_anchors_preset(ui::AnchorPreset::FULL_RECT);
-  left_pad_ = holder(controls_, "LeftPad");
+  left_pad_ = piece(controls_, std::move(pieces.left_pad), "LeftPad");
   left_pad_->set_size(PAD_SIZE);
   left_pad_->set_anchors_preset(ui::AnchorPreset::CENTER_LEFT, 1);
-  right_pad_ = holder(controls_, "RightPad");
+  right_pad_ = piece(controls_, std::move(pieces.right_pad), "RightPad");
   right_pad_->set_size(PAD_SIZE);
   right_pad_->set_anchors_preset(ui::AnchorPreset::CENTER_RIGHT, 1);
   // The system buttons share the right pad's column, below its buttons.
-  system_buttons_ = holder(controls_, "SystemButtons");
+  system_buttons_ = piece(controls_, std::move(pieces.system_buttons), "SystemButtons");
   system_buttons_->set_size({PAD_SIZE.x, 24});
   system_buttons_->set_anchors_preset(ui::AnchorPreset::BOTTOM_RIGHT, 1);
 
@@ -44,6 +51,10 @@ LandscapeUI::LandscapeUI(Arranger* arranger, Hooks hooks)
   corner_right_ = holder(corner_buttons_, "Right");
   corner_right_->set_size({CORNER_BUTTON, CORNER_BUTTON});
   corner_right_->set_anchors_preset(ui::AnchorPreset::TOP_RIGHT, 1);
+
+  // The full keyboard's halves, placed by relayout().
+  if (pieces.keyboard_left) piece(this, std::move(pieces.keyboard_left), "kb_pocketchip_left");
+  if (pieces.keyboard_right) piece(this, std::move(pieces.keyboard_right), "kb_pocketchip_right");
 }
 
 void LandscapeUI::on_ready() {

@@ -10,6 +10,8 @@
 // 60 units on each side; each pad is a 58 × 124 unit column, centred vertically against its edge;
 // the system buttons sit under the right pad's buttons; the corner buttons are 12-unit squares in
 // the top corners.
+#include <memory>
+
 #include "display/arranger.h"
 #include "platform/ui/control.h"
 #include "platform/ui/node_ref.h"
@@ -25,7 +27,12 @@ class LandscapeUI : public platform::ui::Control {
   struct Hooks {
     std::function<bool()> full_keyboard;  // the keyboard type is not GAMING
   };
-  LandscapeUI(Arranger* arranger, Hooks hooks);
+  // The controls it holds, made by the main screen; a piece left out is an empty holder.
+  struct Pieces {
+    std::unique_ptr<platform::ui::Control> left_pad, right_pad, system_buttons;
+    std::unique_ptr<platform::ui::Control> keyboard_left, keyboard_right;
+  };
+  LandscapeUI(Arranger* arranger, Hooks hooks, Pieces pieces = {});
 
   platform::ui::Control* controls() const { return controls_; }
   platform::ui::Control* left_pad() const { return left_pad_; }

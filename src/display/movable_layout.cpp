@@ -30,6 +30,13 @@ void MovableLayout::unsubscribe() {
 
 bool MovableLayout::is_landscape() const { return LayoutHelper::is_in_landscape_ui(&owner_); }
 
+void MovableLayout::set_design(Vec2 position, Vec2 scale) {
+  set_up_ = true;
+  original_position = position;
+  original_scale = scale;
+  reset_scale = scale;
+}
+
 void MovableLayout::setup() {
   if (!set_up_) {
     set_up_ = true;

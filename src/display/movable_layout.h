@@ -25,9 +25,11 @@ class MovableLayout {
   MovableLayout(const MovableLayout&) = delete;
   MovableLayout& operator=(const MovableLayout&) = delete;
 
-  // From the owner's on_ready: the design place (the first time only), the main screen's
-  // notifications, and the saved place or the theme's.
+  // From the owner's on_ready: the design place (the first time only, unless set_design came
+  // first), the main screen's notifications, and the saved place or the theme's.
   void setup();
+  // The design place and scale, for an owner that takes them before its own set-up changes them.
+  void set_design(platform::Vec2 position, platform::Vec2 scale);
   // While layout customization is on and the control is repositionable every pointer event is
   // the customization's: true when consumed.
   bool pointer(const platform::ui::PointerEvent& p);

@@ -12,6 +12,7 @@ class RepositionableControl : public platform::ui::Control, public Movable {
       : Control(std::move(name)), layout_(*this, reset) {}
 
   MovableLayout& movable_layout() override { return layout_; }
+  const MovableLayout& movable_layout() const { return layout_; }
   bool is_repositionable() const { return layout_.is_repositionable(); }
   void _save_layout() { layout_.save_layout(); }
 

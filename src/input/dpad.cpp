@@ -82,14 +82,15 @@ const ui::TextureImage* Dpad::slice(std::string_view name) const {
 }
 
 void Dpad::on_ready() {
-  original_scale_ = scale();
-  original_position_ = position();
+  layout_.set_design(position(), scale());
+  layout_.set_repositionable_rule([this] { return repositionable_; });
   original_z_ = z();
   center_offset_ = size() / 2;
   set_pictures(packaged_texture("dpad.png", gfx::Filter::Linear),
                packaged_texture("dpad_lit.png", gfx::Filter::Linear));
   apply_theme_textures();
   place_slices();
+  layout_.setup();
 }
 
 void Dpad::on_theme_changed() {
@@ -114,8 +115,9 @@ void Dpad::update_dir(DpadDir d) {
 }
 
 bool Dpad::on_pointer(const ui::PointerEvent& p) {
+  // In layout editing the d-pad moves instead of steering.
+  if (layout_.pointer(p)) return true;
   if (p.emulated) return true;
-  // Layout editing (moving a repositionable d-pad instead of steering it) joins here.
   using Kind = ui::PointerEvent::Kind;
   const bool steers = (p.kind == Kind::PRESS && (p.touch || p.button == platform::input::MouseButton::Left)) ||
                       (p.kind == Kind::MOTION && (p.touch || (p.button_mask & platform::input::MASK_LEFT)));
@@ -165,14 +167,14 @@ void Dpad::apply_theme_textures() {
   set_z(THEMED_DRAW_ORDER);
   // The d-pad takes the picture's shape but its reset scale stays the set-up one.
   const float aspect = float(normal->width()) / float(normal->height());
-  if (auto s = aspect_fit_scale(size(), original_scale_, aspect, THEME_ASPECT_TOLERANCE)) set_scale(*s);
+  if (auto s = aspect_fit_scale(size(), layout_.original_scale, aspect, THEME_ASPECT_TOLERANCE)) set_scale(*s);
   set_pictures(std::move(normal), std::move(pressed));
 }
 
 void Dpad::reload_textures() {
   has_press_effect_ = true;
   set_z(original_z_);
-  set_scale(original_scale_);
+  set_scale(layout_.original_scale);
   set_pictures(packaged_texture("dpad.png", gfx::Filter::Linear),
                packaged_texture("dpad_lit.png", gfx::Filter::Linear));
   apply_theme_textures();

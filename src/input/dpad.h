@@ -9,6 +9,8 @@
 #include <array>
 #include <string_view>
 
+#include "display/movable_layout.h"
+#include "display/theme_follower.h"
 #include "platform/gfx/texture.h"
 #include "platform/ui/control.h"
 #include "platform/ui/image.h"
@@ -30,7 +32,7 @@ struct DirKeys {
 };
 DirKeys dir2keys(DpadDir d);
 
-class Dpad : public platform::ui::Control {
+class Dpad : public platform::ui::Control, public display::Movable, public display::ThemeFollower {
  public:
   static constexpr platform::Vec2 SHIFT{13.5f, 13.5f};
   // In the d-pad's own units, whatever its size.
@@ -52,12 +54,14 @@ class Dpad : public platform::ui::Control {
   void release() { update_dir({}); }
 
   // Back to the packaged pictures and the set-up scale, then the theme's pictures again.
-  void reload_textures();
+  void reload_textures() override;
+  void reload_layout() override { layout_.reload_layout(); }
+  display::MovableLayout& movable_layout() override { return layout_; }
   bool has_press_effect() const { return has_press_effect_; }
   const platform::gfx::TexturePtr& base_texture() const { return base_; }
   const platform::gfx::TexturePtr& lit_texture() const { return lit_; }
-  platform::Vec2 original_scale() const { return original_scale_; }
-  platform::Vec2 original_position() const { return original_position_; }
+  platform::Vec2 original_scale() const { return layout_.original_scale; }
+  platform::Vec2 original_position() const { return layout_.original_position; }
   platform::Vec2 center_offset() const { return center_offset_; }
   // The user may move and scale it in layout editing.
   bool is_repositionable() const { return repositionable_; }
@@ -84,8 +88,7 @@ class Dpad : public platform::ui::Control {
 
   DpadDir current_dir_;
   platform::Vec2 center_offset_;
-  platform::Vec2 original_scale_{1, 1};
-  platform::Vec2 original_position_;
+  display::MovableLayout layout_{*this};
   int original_z_ = 0;
   bool repositionable_ = true;
   bool has_press_effect_ = true;

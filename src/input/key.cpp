@@ -1,5 +1,7 @@
 #include "input/key.h"
 
+#include "display/display_state.h"
+
 #include <cctype>
 
 #include "display/custom_control_textures.h"
@@ -53,9 +55,8 @@ Key::Key(std::string name, KeySettings settings) : Control(std::move(name)), set
 Key::~Key() = default;
 
 void Key::on_ready() {
-  original_position_ = position();
-  original_scale_ = scale();
-  reset_scale_ = scale();
+  layout_.set_design(position(), scale());
+  layout_.set_repositionable_rule([this] { return is_repositionable(); });
   original_z_ = z();
   in_pocketchip_ = parent() && parent()->name().starts_with("kb_pocketchip");
   keycap_ = packaged_texture("keycap.png", gfx::Filter::Linear);
@@ -65,6 +66,8 @@ void Key::on_ready() {
   apply_theme_textures();
   refresh_caption();
   place_labels();
+  // A saved place of its orientation, else the theme's on the bezel.
+  layout_.setup();
 }
 
 void Key::on_theme_changed() {
@@ -144,8 +147,18 @@ void Key::release() {
 }
 
 bool Key::on_pointer(const ui::PointerEvent& p) {
+  // In layout editing a key moves instead of pressing; a key of a keyboard moves the keyboard.
+  if (layout_.pointer(p)) return true;
+  if (display::DisplayState::display_drag_enabled && in_pocketchip_) {
+    auto* piece = dynamic_cast<display::Movable*>(parent());
+    auto* piece_control = dynamic_cast<ui::Control*>(parent());
+    if (piece && piece_control) {
+      ui::PointerEvent q = p;
+      q.local = piece_control->to_local(p.position);
+      if (piece->movable_layout().pointer(q)) return true;
+    }
+  }
   if (p.emulated) return true;  // the finger's own touch events come as well
-  // Layout editing (moving a repositionable key instead of pressing it) joins here.
   switch (p.kind) {
     case ui::PointerEvent::Kind::PRESS:
       press(p.double_click);
@@ -221,9 +234,9 @@ void Key::apply_theme_textures() {
   has_press_effect_ = pressed != nullptr;
   set_z(THEMED_DRAW_ORDER);
   const float aspect = float(normal->width()) / float(normal->height());
-  if (auto s = aspect_fit_scale(size(), original_scale_, aspect, THEME_ASPECT_TOLERANCE)) {
+  if (auto s = aspect_fit_scale(size(), layout_.original_scale, aspect, THEME_ASPECT_TOLERANCE)) {
     set_scale(*s);
-    reset_scale_ = *s;
+    layout_.reset_scale = *s;
   }
   set_textures(std::move(normal), std::move(pressed));
 }
@@ -233,8 +246,8 @@ void Key::reload_textures() {
   intent_patched_ = false;
   has_press_effect_ = true;
   set_z(original_z_);
-  set_scale(original_scale_);
-  reset_scale_ = original_scale_;
+  set_scale(layout_.original_scale);
+  layout_.reset_scale = layout_.original_scale;
   captions_ = compute_captions(settings_.cap_type, settings_.cap_text, settings_.cap_type_shift,
                                settings_.cap_text_shift, settings_.special_behaviour);
   set_textures(settings_.texture_normal, settings_.texture_pressed);

@@ -14,6 +14,8 @@
 
 #include "input/key_caption.h"
 #include "platform/gfx/texture.h"
+#include "display/movable_layout.h"
+#include "display/theme_follower.h"
 #include "platform/ui/control.h"
 #include "platform/ui/label.h"
 #include "platform/ui/style.h"
@@ -44,7 +46,7 @@ struct KeySettings {
   bool is_repositionable = true;        // the user may move and scale it in layout editing
 };
 
-class Key : public platform::ui::Control {
+class Key : public platform::ui::Control, public display::Movable, public display::ThemeFollower {
  public:
   static constexpr double REPEAT_TIME_FIRST = 350;  // ms from a press to its first repeat
   static constexpr double REPEAT_TIME_AFTER = 150;  // ms between repeats
@@ -75,7 +77,10 @@ class Key : public platform::ui::Control {
   // pictures in key.cpp) and refreshes the caption.
   void set_textures(platform::gfx::TexturePtr normal, platform::gfx::TexturePtr pressed);
   // Back to the set-up pictures, scale and draw order, then the theme's pictures again.
-  void reload_textures();
+  void reload_textures() override;
+  // A saved place, else the design place or the new theme's (after a theme change).
+  void reload_layout() override { layout_.reload_layout(); }
+  display::MovableLayout& movable_layout() override { return layout_; }
   // The intent session's exit key: the packaged power-off pictures; a gaming key then asks to
   // quit ("IntentExit"), a PocketCHIP key keeps its name and loses its caption. Done once.
   void apply_intent_session_patch();
@@ -95,9 +100,9 @@ class Key : public platform::ui::Control {
   bool caption_shown() const { return caption_->is_visible(); }
   // Scale at set-up, and the scale a layout reset returns to (a theme picture's shape may have
   // changed it since).
-  platform::Vec2 original_scale() const { return original_scale_; }
-  platform::Vec2 reset_scale() const { return reset_scale_; }
-  platform::Vec2 original_position() const { return original_position_; }
+  platform::Vec2 original_scale() const { return layout_.original_scale; }
+  platform::Vec2 reset_scale() const { return layout_.reset_scale; }
+  platform::Vec2 original_position() const { return layout_.original_position; }
 
  protected:
   std::string_view default_theme_type() const override { return "OnScreenKey"; }
@@ -135,7 +140,7 @@ class Key : public platform::ui::Control {
   platform::ui::Label* caption_ = nullptr;
   platform::ui::Label* legend_ = nullptr;
   platform::ui::StyleBox box_normal_, box_pressed_, box_locked_;
-  platform::Vec2 original_position_, original_scale_{1, 1}, reset_scale_{1, 1};
+  display::MovableLayout layout_{*this};
   int original_z_ = 0;
 };
 

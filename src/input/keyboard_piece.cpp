@@ -19,15 +19,19 @@ void release_under(ui::Node* n) {
 }  // namespace
 
 KeyboardPiece::KeyboardPiece(std::string name, KBType type, platform::Vec2 design_size)
-    : Control(std::move(name)), type_(type), design_size_(design_size) {
+    // The PocketCHIP keyboards return only to their design scale on a reset: their surface
+    // places them again.
+    : RepositionableControl(name, KBMan::is_managed(name) ? display::MovableLayout::Reset::SCALE_ONLY
+                                                           : display::MovableLayout::Reset::PLACE_AND_SCALE),
+      type_(type),
+      design_size_(design_size) {
+  movable_layout().set_repositionable_rule([this] { return repositionable_; });
   set_size(design_size);
   set_pointer_filter(ui::PointerFilter::IGNORE);
   set_focus_mode(ui::FocusMode::NONE);
   follow_keyboard_type();
   KBMan::subscribe(this, [this](bool) { follow_keyboard_type(); });
 }
-
-void KeyboardPiece::on_ready() { original_scale_ = scale(); }
 
 void KeyboardPiece::follow_keyboard_type() { set_visible(KBMan::get_current_keyboard_type() == type_); }
 

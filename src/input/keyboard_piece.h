@@ -6,11 +6,11 @@
 #include <string>
 
 #include "input/kb_toggler.h"
-#include "platform/ui/control.h"
+#include "display/repositionable_control.h"
 
 namespace input {
 
-class KeyboardPiece : public platform::ui::Control {
+class KeyboardPiece : public display::RepositionableControl {
  public:
   KeyboardPiece(std::string name, KBType type, platform::Vec2 design_size);
 
@@ -22,13 +22,12 @@ class KeyboardPiece : public platform::ui::Control {
   bool is_repositionable() const { return repositionable_; }
   void set_repositionable(bool on) { repositionable_ = on; }
   // The scale at set-up, to which a layout reset returns the PocketCHIP keyboards.
-  platform::Vec2 original_scale() const { return original_scale_; }
+  platform::Vec2 original_scale() const { return movable_layout().original_scale; }
 
   // Every key and d-pad in the piece lets go.
   void release_all();
 
  protected:
-  void on_ready() override;
   void on_visibility_changed() override;
 
  private:
@@ -36,7 +35,6 @@ class KeyboardPiece : public platform::ui::Control {
 
   KBType type_;
   platform::Vec2 design_size_;
-  platform::Vec2 original_scale_{1, 1};
   bool repositionable_ = true;
 };
 

@@ -1,6 +1,7 @@
 // The main screen's commands: the keyboard, settings and audio buttons in both control sets, the
 // mute batch, the quick pause and the options toggle.
 #include "display/landscape_ui.h"
+#include "input/kb_toggler.h"
 #include "platform/android/bridge.h"
 #include "platform/ui/button.h"
 #include "platform/ui/scene_tree.h"
@@ -51,6 +52,8 @@ void PicoVideoStreamer::_build_buttons() {
 }
 
 void PicoVideoStreamer::_connect_buttons() {
+  input::KBMan::subscribe(this, [this](bool) { _update_keyboard_icons(); });
+  _update_keyboard_icons();
   for (const auto& path : KEYBOARD_BTN_PATHS)
     if (auto* b = find_as<ui::Button>(path)) b->pressed.subscribe(this, [this] { _on_keyboard_toggle_pressed(); });
   for (const auto& path : SETTINGS_BTN_PATHS)
@@ -112,7 +115,14 @@ bool PicoVideoStreamer::_back_request_ignored() const {
 }
 
 void PicoVideoStreamer::_on_keyboard_toggle_pressed() {
-  if (toggle_keyboard_type) toggle_keyboard_type();
+  input::KBMan::set_full_keyboard_enabled(!input::KBMan::full_keyboard_enabled());
+}
+
+void PicoVideoStreamer::_update_keyboard_icons() {
+  const bool full = input::KBMan::get_current_keyboard_type() == input::KBType::FULL;
+  const platform::gfx::TexturePtr icon = widgets::packaged_icon(full ? FULL_KEYBOARD_ICON : KEYBOARD_ICON);
+  for (const auto& path : KEYBOARD_BTN_PATHS)
+    if (auto* b = find_as<ui::Button>(path)) b->set_icon(icon);
 }
 
 }  // namespace runtime

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "input/kb_toggler.h"
 #include "platform/android/bridge.h"
 #include "platform/ui/scene_tree.h"
 #include "runtime/video_streamer.h"
@@ -178,7 +179,7 @@ void PicoVideoStreamer::release_input_locks() {
 }
 
 void PicoVideoStreamer::_switch_to_full_keyboard() {
-  if (switch_to_full_keyboard) switch_to_full_keyboard();
+  input::KBMan::set_full_keyboard_enabled(true);
 }
 
 }  // namespace runtime

@@ -16,6 +16,9 @@
 #include "runtime/run_pico_cmd_node.h"
 #include "runtime/shim_link.h"
 #include "input/controller_utils.h"
+#include "input/gaming_keyboard.h"
+#include "input/kb_toggler.h"
+#include "input/pocketchip_keyboard.h"
 #include "widgets/quit_overlay.h"
 
 #include <algorithm>
@@ -72,7 +75,7 @@ void PicoVideoStreamer::on_ready() {
   // The children are set up before the hub: the arranger first, then the launcher, whose first
   // launch waits for the pipes to be released, which a fresh hub does at once.
   display::Arranger::Hooks arranger_hooks;
-  arranger_hooks.full_keyboard = [] { return false; };
+  arranger_hooks.full_keyboard = [] { return input::KBMan::get_current_keyboard_type() == input::KBType::FULL; };
   arranger_hooks.controller_connected = [] { return input::ControllerUtils::is_real_controller_connected(); };
   arranger_hooks.release_input_locks = [this] { release_input_locks(); };
   arranger_hooks.exit_layout_customization = [this] { exit_layout_customization(); };
@@ -86,9 +89,21 @@ void PicoVideoStreamer::on_ready() {
     _layout_loading_indicator();
     _refit_bezel();
   });
+  // The on-screen keyboards: portrait under the anchor, landscape beside the picture.
+  auto gaming = input::make_kb_gaming();
+  gaming->set_position({0, -98});
+  arranger_->kbanchor()->add_child(std::move(gaming));
+  arranger_->kbanchor()->add_child(input::make_kb_pocketchip());
   display::LandscapeUI::Hooks landscape_hooks;
-  landscape_hooks.full_keyboard = [] { return false; };
-  landscape_ui_ = add_child(std::make_unique<display::LandscapeUI>(arranger_, std::move(landscape_hooks)));
+  landscape_hooks.full_keyboard = [] { return input::KBMan::get_current_keyboard_type() == input::KBType::FULL; };
+  display::LandscapeUI::Pieces pieces;
+  pieces.left_pad = input::make_left_pad();
+  pieces.right_pad = input::make_right_pad();
+  pieces.system_buttons = input::make_system_buttons();
+  pieces.keyboard_left = input::make_kb_pocketchip_left();
+  pieces.keyboard_right = input::make_kb_pocketchip_right();
+  landscape_ui_ = add_child(
+      std::make_unique<display::LandscapeUI>(arranger_, std::move(landscape_hooks), std::move(pieces)));
   _build_buttons();
 
   RunPicoCmd::Hooks hooks;

@@ -149,11 +149,8 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub, publ
   std::function<void()> sync_reposition_toggle;
   std::function<void()> persist_settings;
   std::function<void(bool)> sync_input_mode_toggle;
-  // Shows the full keyboard as the keyboard button does.
-  std::function<void()> switch_to_full_keyboard;
-  // The options menu's toggle, and the keyboard type's (until those exist, nothing happens).
+  // The options menu's toggle (until the menu exists, nothing happens).
   std::function<void()> toggle_menu;
-  std::function<void()> toggle_keyboard_type;
 
   // --- gamepads (gamepad_roads.cpp) ---
   static constexpr int PHANTOM_WINDOW_MS = 150;
@@ -179,6 +176,8 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub, publ
   void _send_quick_pause();
   void _toggle_options_menu();
   void _on_keyboard_toggle_pressed();
+  // Every keyboard button shows the keyboard it switches to.
+  void _update_keyboard_icons();
   display::LandscapeUI* landscape_ui() const { return landscape_ui_; }
 
   // --- pointer: MOUSE points absolutely, TRACKPAD moves a cursor ---
