@@ -485,7 +485,7 @@ void PhysKb::_check_keyboard() {
   platform::log(std::string("PhysKb: physical keyboard ") + (has ? "detected" : "removed"));
 }
 
-void PhysKb::process(double) {
+void PhysKb::per_frame() {
   if (PicoVideoStreamer* h = PicoVideoStreamer::instance; h && h != hub() && h->is_inside_tree()) _attach(h);
   _check_keyboard();
   if (!is_active()) return;

@@ -81,6 +81,9 @@ class PhysKb : public platform::ui::Node {
   void toggle_game_keys();
   // Opens the remapping editor unless one is open.
   void open_editor();
+  // The per-frame step (attaching to a new hub, the keyboard presence check, screen tracking and
+  // announcing the game keys); allocates nothing once the game keys were announced.
+  void per_frame();
   // A physical key event; true when the engine took it.
   bool handle_key(const platform::input::KeyEvent& e);
 
@@ -104,7 +107,7 @@ class PhysKb : public platform::ui::Node {
   std::int64_t now_ms() const;
 
  protected:
-  void process(double dt) override;
+  void process(double) override { per_frame(); }
 
  private:
   struct SentState {

@@ -299,7 +299,7 @@ void PhysKbEditor::open_reset_dialog() {
   ui::SceneTree* t = tree();
   if (!t) return;
   for (ui::Window* w : t->windows())
-    if (w->name() == widgets::CONFIRM_DIALOG_NAME && !w->is_closing()) return;
+    if (w->name() == widgets::CONFIRM_DIALOG_NAME && w->is_visible() && !w->is_closing()) return;
   auto close_dialog = [this] {
     if (widgets::DialogOverlay* d = reset_dialog_.get()) d->close();
   };

@@ -255,6 +255,31 @@ TEST_F(PhysKbRoad, ACharacterRepeatsWithItsKey) {
   });
 }
 
+TEST_F(PhysKbRoad, GameKeysShadowOtherBindingsAndAppCommandsSendNothing) {
+  start();
+  int menu_toggles = 0;
+  hub->toggle_menu = [&] { ++menu_toggles; };
+  engine->set_binding("tab", pk::combo(0, SDL_SCANCODE_W));
+  engine->set_binding("options_menu", pk::combo(0, SDL_SCANCODE_F4));
+  engine->set_binding("toggle_game_keys", pk::combo(0, SDL_SCANCODE_F5));
+  constexpr int TAB = 43;
+  screen(PhysKb::NAV_GAME);
+  run({
+      {"W is the game's Up", 0, {down(SDL_SCANCODE_W), text("w"), up(SDL_SCANCODE_W)}, {kd(UP, 0), ku(UP, 0)}},
+      {"F4 opens the options menu once", 100, {down(SDL_SCANCODE_F4), repeat(SDL_SCANCODE_F4), up(SDL_SCANCODE_F4)}, {}},
+      {"F5 switches the game keys off", 200, {down(SDL_SCANCODE_F5), up(SDL_SCANCODE_F5)}, {}},
+      {"W is Tab now", 300, {down(SDL_SCANCODE_W), text("w"), up(SDL_SCANCODE_W)}, {kd(TAB, 0), ku(TAB, 0)}},
+  });
+  EXPECT_EQ(menu_toggles, 1);
+  // On the editor screen (game keys in Auto) the toggle is not allowed.
+  screen(PhysKb::NAV_EDITOR);
+  run({
+      {"F5 does nothing", 0, {down(SDL_SCANCODE_F5), up(SDL_SCANCODE_F5)}, {}},
+      {"W is still Tab", 100, {down(SDL_SCANCODE_W), text("w"), up(SDL_SCANCODE_W)}, {kd(TAB, 0), ku(TAB, 0)}},
+  });
+  EXPECT_FALSE(engine->game_keys_active());
+}
+
 TEST_F(PhysKbRoad, ShiftTappedTwiceTogglesTheGameKeys) {
   start();
   screen(PhysKb::NAV_GAME);
