@@ -5,6 +5,7 @@
 #include "input/physkb/physkb_help.h"
 #include "input/physkb/physkb_toast.h"
 #include "platform/input/keys.h"
+#include "platform/sys/log.h"
 #include "platform/ui/scene_tree.h"
 #include "runtime/pico_boot_manager.h"
 #include "runtime/shim_link.h"
@@ -324,6 +325,26 @@ TEST_F(PhysKbViews, HelpOpensOnceARunUntilDontShowAgain) {
   show_screen(PhysKb::NAV_GAME);
   EXPECT_EQ(window(PhysKbHelp::NODE_NAME), nullptr);
   EXPECT_TRUE(engine->toast()->is_visible()) << "the toast tells instead";
+}
+
+TEST_F(PhysKbViews, TheKeyboardIsLookedForOnceASecond) {
+  platform::LogCapture logs;
+  start();
+  EXPECT_TRUE(engine->has_keyboard()) << "looked for on the first frame";
+  EXPECT_TRUE(engine->is_active());
+  EXPECT_EQ(logs.count("PhysKb: physical keyboard detected"), 1);
+  bridge.physical_keyboard = false;
+  now += 999;
+  frames(3);
+  EXPECT_TRUE(engine->has_keyboard());
+  now += 1;
+  frames();
+  EXPECT_FALSE(engine->has_keyboard());
+  EXPECT_FALSE(engine->is_active()) << "Auto follows the keyboard";
+  EXPECT_EQ(logs.count("PhysKb: physical keyboard removed"), 1);
+  now += 5000;
+  frames();
+  EXPECT_EQ(logs.count("PhysKb: physical keyboard"), 2) << "a line per change only";
 }
 
 TEST_F(PhysKbViews, TheToastShowsFadesAndRestarts) {
