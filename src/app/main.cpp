@@ -12,6 +12,7 @@
 #include "platform/ui/scene_tree.h"
 #include "platform/window/window.h"
 #include "input/key_events.h"
+#include "input/physkb/physkb.h"
 #include "runtime/boot/boot_screen.h"
 #include "runtime/console_group.h"
 #include "runtime/pico_boot_manager.h"
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
   });
   window->set_draw_callback([&](platform::gfx::Renderer& r) { tree.draw(r); });
 
+  // The physical keyboard engine lives for the whole run and attaches itself to the hub.
+  tree.root()->add_child(std::make_unique<input::PhysKb>());
   runtime::PicoVideoStreamer* hub = nullptr;
   auto* boot = tree.root()->add_child(std::make_unique<runtime::BootScreen>());
   boot->on_switch_to_main = [&] {

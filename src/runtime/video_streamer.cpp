@@ -162,7 +162,7 @@ const std::string& PicoVideoStreamer::debug_text() const { return debug_label_ ?
 bool PicoVideoStreamer::_on_unhandled(const pi::InputEvent& e) {
   if (_cancel_download_on(e)) return true;
   if (_pointer_road(e)) return true;
-  if (auto* k = pi::as<pi::KeyEvent>(e)) return keys_.physical_key(*k);
+  if (auto* k = pi::as<pi::KeyEvent>(e)) return (physical_key_filter && physical_key_filter(*k)) || keys_.physical_key(*k);
   if (auto* g = pi::as<pi::GamepadButtonEvent>(e)) return _gamepad_button(*g);
   if (auto* a = pi::as<pi::GamepadAxisEvent>(e)) return _gamepad_axis(*a);
   if (auto* d = pi::as<pi::GamepadDeviceEvent>(e)) {

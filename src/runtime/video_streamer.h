@@ -151,6 +151,9 @@ class PicoVideoStreamer : public platform::ui::Control, public LauncherHub, publ
   std::function<void(bool)> sync_input_mode_toggle;
   // The options menu's toggle (until the menu exists, nothing happens).
   std::function<void()> toggle_menu;
+  // Sees each physical key event before the default road (the physical keyboard engine's
+  // "PhysKbInput" filter); true takes the key.
+  std::function<bool(const platform::input::KeyEvent&)> physical_key_filter;
 
   // --- gamepads (gamepad_roads.cpp) ---
   static constexpr int PHANTOM_WINDOW_MS = 150;

@@ -50,6 +50,37 @@ void add_list_editor_looks(ui::Theme& t) {
   t.set_color("SploreCartItem", "name", Color::white());
 }
 
+// The physical keyboard's editor, help window and toast.
+void add_physkb_looks(ui::Theme& t) {
+  const Color row_text(0.7f, 0.7f, 0.7f, 1), header(0.9f, 0.9f, 0.9f, 1), hint(0.5f, 0.5f, 0.5f, 1);
+  const Color warning(1.0f, 0.64f, 0.0f, 1);
+  t.set_base_type("PhysKbEditor", "Window");
+  t.set_color("PhysKbEditor", "background", Color(0.05f, 0.05f, 0.07f, 1));
+  t.set_base_type("PhysKbHelp", "Window");
+  t.set_color("PhysKbHelp", "background", Color(0, 0, 0, 0.8f));
+  t.set_base_type("PhysKbRowText", "Label");
+  t.set_color("PhysKbRowText", "font_color", row_text);
+  t.set_base_type("PhysKbHint", "Label");
+  t.set_color("PhysKbHint", "font_color", hint);
+  t.set_base_type("PhysKbWarning", "Label");
+  t.set_color("PhysKbWarning", "font_color", warning);
+  // Group headers: flat, lighter than the rows.
+  t.set_base_type("PhysKbGroupHeader", "SectionHeader");
+  auto flat = [](Color bg) { return ui::StyleBox::flat(bg).with_em_margins(0.3f, 0.2f); };
+  for (const char* state : {"normal", "disabled", "focus"}) t.set_stylebox("PhysKbGroupHeader", state, flat(Color::transparent()));
+  t.set_stylebox("PhysKbGroupHeader", "hover", flat(Color(1, 1, 1, 0.06f)));
+  t.set_stylebox("PhysKbGroupHeader", "pressed", flat(Color(1, 1, 1, 0.12f)));
+  for (const char* c : {"font_color", "font_hover_color", "font_pressed_color", "font_focus_color"})
+    t.set_color("PhysKbGroupHeader", c, header);
+  // A bind button whose combination another action uses too.
+  t.set_base_type("PhysKbConflict", "PixelButton");
+  for (const char* c : {"font_color", "font_hover_color", "font_pressed_color", "font_focus_color"})
+    t.set_color("PhysKbConflict", c, warning);
+  t.set_base_type("PhysKbToast", "Panel");
+  t.set_stylebox("PhysKbToast", "panel",
+                 ui::StyleBox::flat(Color(0, 0, 0, 0.75f), 12).with_border(Color(1, 1, 1, 0.6f), 2));
+}
+
 ui::ThemePtr make_app_theme() {
   auto t = std::make_shared<ui::Theme>();
   t->set_base_type("PixelButton", "Button");
@@ -108,6 +139,7 @@ ui::ThemePtr make_app_theme() {
   t->set_color("SettingValue", "font_color", Color(0.8f, 0.8f, 0.85f, 1));
 
   add_list_editor_looks(*t);
+  add_physkb_looks(*t);
   return t;
 }
 

@@ -13,7 +13,9 @@ namespace widgets {
 // "DialogPanel" (over "Panel"), and the setting rows' "SettingCaption" (over "Button": a
 // transparent box until hovered or pressed) and "SettingValue" (over "Label"); the update notice's
 // "UpdateTitle" (over "Label"); the list editors' "ListEditor", "ListEditorPanel",
-// "ListEditorTitle", "ListEditorSubtitle", "FavouritesRow", "SploreCartItem" and "StatsDetail".
+// "ListEditorTitle", "ListEditorSubtitle", "FavouritesRow", "SploreCartItem" and "StatsDetail";
+// the physical keyboard's "PhysKbEditor", "PhysKbHelp", "PhysKbRowText", "PhysKbHint",
+// "PhysKbWarning", "PhysKbGroupHeader", "PhysKbConflict" and "PhysKbToast".
 const platform::ui::ThemePtr& app_theme();
 void setup_app_tree(platform::ui::SceneTree& tree);
 

@@ -26,6 +26,10 @@ struct Home {
     pkg = data + "/tindral/package";
     platform::fs::make_dirs(pub);
     platform::fs::copy_file(zip, pub + "/" + platform::fs::file_name(zip));
+    // The first-use help of the keyboard's game keys would cover the console in every fresh home
+    // (Splore is a game screen); it has tests of its own.
+    platform::fs::make_dirs(data + "/tindral");
+    platform::fs::write_text(data + "/tindral/settings.cfg", "[physkb]\nshow_help = false\n");
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     setenv("XDG_DOCUMENTS_DIR", docs.c_str(), 1);
     setenv("TINDRAL_ASSETS", TINDRAL_BUILD_DIR "/assets", 1);

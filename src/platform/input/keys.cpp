@@ -200,6 +200,35 @@ int scancode_for_name(std::string_view name) {
   return 0;
 }
 
+int stable_key_code(int scancode, int keycode) {
+  if (scancode > SDL_SCANCODE_UNKNOWN) return scancode & 0xFFFFFF;
+  if (keycode <= 0) return 0;
+  if (keycode & SDLK_SCANCODE_MASK) return (keycode & ~SDLK_SCANCODE_MASK) & 0xFFFFFF;
+  return LOGICAL_KEY_BIT | (keycode & (LOGICAL_KEY_BIT - 1));
+}
+
+std::string stable_key_name(int code) {
+  if (code <= 0) return {};
+  if (code & LOGICAL_KEY_BIT) {
+    std::string n = key_name(code & (LOGICAL_KEY_BIT - 1));
+    return n == "Unknown" ? std::string() : n;
+  }
+  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return std::string(1, char('A' + code - SDL_SCANCODE_A));
+  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return std::string(1, char('1' + code - SDL_SCANCODE_1));
+  if (code == SDL_SCANCODE_0) return "0";
+  // A position shared by a symbol and its shifted symbol is named after the unshifted one.
+  auto shifted = [](int keycode) {
+    return keycode < 128 && std::string_view("!\"#$%&()*+:<>?@^_{|}~").find(char(keycode)) != std::string_view::npos;
+  };
+  for (const auto& k : kNamedKeys)
+    if (k.scancode == code && !shifted(k.keycode)) return k.name;
+  return {};
+}
+
+bool is_system_back_key(int keycode) {
+  return keycode == SDLK_AC_BACK || keycode == SDLK_F12 || keycode == SDLK_APPLICATION || keycode == SDLK_MENU;
+}
+
 char32_t character_from_keycode(int keycode, std::uint16_t modifiers) {
   if (modifiers & (MOD_CTRL | MOD_ALT | MOD_META)) return 0;
   bool shift = (modifiers & MOD_SHIFT) != 0;

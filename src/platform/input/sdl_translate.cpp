@@ -107,8 +107,7 @@ void SdlInputTranslator::translate(const SDL_Event& e, std::vector<InputEvent>& 
       k.echo = k.pressed && e.key.repeat != 0;
       if (!k.pressed) {
         out.emplace_back(std::move(k));
-      } else if (k.keycode == SDLK_AC_BACK || k.keycode == SDLK_F12 || k.keycode == SDLK_APPLICATION ||
-                 k.keycode == SDLK_MENU) {
+      } else if (is_system_back_key(k.keycode)) {
         // The system's back button; on the desktop F12 and the Menu key stand for it.
         bool repeat = k.echo;
         out.emplace_back(std::move(k));

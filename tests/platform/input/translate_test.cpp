@@ -338,9 +338,43 @@ TEST(KeyNames, NamesAndUsPositionsRoundTrip) {
     EXPECT_EQ(key_name(keycode_for_name(c.name)), c.name);
     KeyEvent k = make_key(c.name, true);
     EXPECT_EQ(k.scancode, c.scancode) << c.name;
+    // Stored bindings name positions: the code of a position reads back as its name.
+    EXPECT_EQ(stable_key_code(k.scancode, k.keycode), c.scancode) << c.name;
+    EXPECT_EQ(stable_key_name(c.scancode), c.name);
   }
   EXPECT_EQ(scancode_for_name("NoSuchKey"), 0);
   EXPECT_EQ(key_name(0x40000000 | 0x3FF), "Unknown");
+}
+
+TEST(KeyNames, StableCodesOfKeysWithoutAScancode) {
+  struct Case {
+    int scancode, keycode;
+    int code;
+    const char* name;
+  } cases[] = {
+      // A German layout's Z at the US Y position is still the Y position.
+      {SDL_SCANCODE_Y, SDLK_z, SDL_SCANCODE_Y, "Y"},
+      // Positions shared with a shifted symbol are named after the unshifted one.
+      {SDL_SCANCODE_APOSTROPHE, SDLK_QUOTEDBL, SDL_SCANCODE_APOSTROPHE, "Apostrophe"},
+      {SDL_SCANCODE_EQUALS, SDLK_PLUS, SDL_SCANCODE_EQUALS, "Equal"},
+      {SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, "Shift"},
+      // No scancode: a special key by its scancode part, a character by its code point.
+      {SDL_SCANCODE_UNKNOWN, SDLK_F2, SDL_SCANCODE_F2, "F2"},
+      {SDL_SCANCODE_UNKNOWN, 'a', LOGICAL_KEY_BIT | 'a', "A"},
+      {SDL_SCANCODE_UNKNOWN, 0xF6, LOGICAL_KEY_BIT | 0xF6, "\u00D6"},
+      {SDL_SCANCODE_UNKNOWN, 0, 0, ""},
+      // A position the vocabulary does not name.
+      {300, 0, 300, ""},
+  };
+  for (const auto& c : cases) {
+    const int code = stable_key_code(c.scancode, c.keycode);
+    EXPECT_EQ(code, c.code) << c.name;
+    EXPECT_LT(code, 1 << 24);
+    EXPECT_EQ(stable_key_name(code), c.name) << c.code;
+  }
+  EXPECT_TRUE(is_system_back_key(SDLK_AC_BACK));
+  EXPECT_TRUE(is_system_back_key(SDLK_F12));
+  EXPECT_FALSE(is_system_back_key(SDLK_F11));
 }
 
 }  // namespace
