@@ -19,6 +19,7 @@
 #include "runtime/video_streamer.h"
 #include "widgets/app_theme.h"
 #include "widgets/ui_utils.h"
+#include "menu/options_menu.h"
 
 #include <memory>
 
@@ -111,6 +112,11 @@ int main(int argc, char** argv) {
                                               });
     };
     hub = tree.root()->add_child(std::make_unique<runtime::PicoVideoStreamer>(std::move(o)));
+    // The options menu loads every stored setting and hands it to the main screen.
+    menu::OptionsMenu::Hooks menu_hooks;
+    menu_hooks.set_clear_color = [&](platform::Color c) { window->set_clear_color(c); };
+    menu_hooks.support_url = TINDRAL_SUPPORT_URL;
+    tree.push_window(std::make_unique<menu::OptionsMenu>(hub, std::move(menu_hooks)));
   };
   bridge.subscribe_launch_data([&](const std::string& data) {
     if (hub && hub->launcher()) hub->launcher()->on_launch_data(data);

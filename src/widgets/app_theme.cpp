@@ -114,6 +114,10 @@ ui::ThemePtr make_app_theme() {
   }
   t->set_font_size("CornerButton", "font_size", 8);
 
+  // The options menu's sliding panel.
+  t->set_base_type("MenuPanel", "Panel");
+  t->set_stylebox("MenuPanel", "panel", ui::StyleBox::flat(Color(0.07f, 0.08f, 0.12f, 0.96f)));
+
   // Quieter text (hints, empty lists).
   t->set_base_type("DimLabel", "Label");
   t->set_color("DimLabel", "font_color", Color(0.6f, 0.6f, 0.6f, 1));

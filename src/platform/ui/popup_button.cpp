@@ -17,6 +17,8 @@ void PopupButton::open_popup() {
   SceneTree* t = tree();
   if (!t || is_disabled() || is_popup_open()) return;
   release_hold();
+  about_to_open.emit();
+  if (!tree() || is_popup_open()) return;  // an observer may have moved or opened things
   std::unique_ptr<Popup> p = make_popup();
   if (!p) return;
   p->set_return_focus(this);
@@ -24,6 +26,7 @@ void PopupButton::open_popup() {
   popup_ = added;
   t->update_layout();
   popup_opened(*added);
+  opened.emit(*added);
 }
 
 void PopupButton::close_popup() {

@@ -22,6 +22,10 @@ class PopupButton : public Button {
   Popup* popup_window() const { return popup_.get(); }
   bool activate() override;
 
+  // Before the popup is made, and once it is shown and placed (an observer may place it anew).
+  Signal<> about_to_open;
+  Signal<Popup&> opened;
+
  protected:
   // The popup to show now; null shows nothing.
   virtual std::unique_ptr<Popup> make_popup() = 0;
