@@ -118,6 +118,7 @@ class OptionsMenu : public platform::ui::Window {
   void refresh_root_label();
   void fill_theme_list();
   void on_theme_chosen(int index);
+  void for_each_under_hub(const std::function<void(platform::ui::Node*)>& visit) const;
   void open_controllers_dialog();
   void on_audio_backend(bool stream);
   void pick_root_folder();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "display/display_state.h"
+#include "display/movable_layout.h"
 #include "display/theme_follower.h"
 #include "display/theme_manager.h"
 #include "input/connected_controllers_dialog.h"
@@ -145,6 +146,10 @@ void OptionsMenu::load_config() {
   DisplayState::control_layout(false) = layout_portrait;
   DisplayState::control_layout(true) = layout_landscape;
   DisplayState::mark_dirty();
+  // The main screen's controls took their places before the maps were read.
+  for_each_under_hub([](ui::Node* n) {
+    if (auto* m = dynamic_cast<display::Movable*>(n)) m->movable_layout().reload_layout();
+  });
 
   haptic_->set_on_no_signal(haptic);
   swap_zx_->set_on_no_signal(swap);
@@ -273,14 +278,23 @@ void OptionsMenu::on_theme_chosen(int index) {
   if (!hub) return;
   if (auto* overlay = hub->bezel_overlay()) overlay->_initial_load();
   // Every element of the main screen that follows the theme, parents before children.
-  std::vector<ui::Node*> stack{hub};
-  while (!stack.empty()) {
-    ui::Node* n = stack.back();
-    stack.pop_back();
+  for_each_under_hub([](ui::Node* n) {
     if (auto* themed = dynamic_cast<display::ThemeFollower*>(n)) {
       themed->reload_layout();
       themed->reload_textures();
     }
+  });
+}
+
+void OptionsMenu::for_each_under_hub(const std::function<void(ui::Node*)>& visit) const {
+  PicoVideoStreamer* hub = hub_.get();
+  if (!hub) return;
+  // Depth first, parents before children.
+  std::vector<ui::Node*> stack{hub};
+  while (!stack.empty()) {
+    ui::Node* n = stack.back();
+    stack.pop_back();
+    visit(n);
     for (std::size_t i = n->child_count(); i-- > 0;) stack.push_back(n->child(i));
   }
 }

@@ -194,7 +194,13 @@ TEST_F(MenuFixture, LoadsEveryStoredSettingAndStoresItBackOnClose) {
   PicoBootManager::set_setting("settings", "start_with_splore", false);
   PicoBootManager::set_setting("settings", "bg_color", platform::settings::Color{0.25f, 0.5f, 0.75f, 1});
   PicoBootManager::set_setting("settings", "display_scale_landscape", 1.5);
+  PicoBootManager::set_setting("settings", "control_layout_landscape",
+                               platform::settings::Dict{{"X", SettingValue(platform::settings::Vec2{100, 120})}});
   open(1280, 720);
+  // The controls stood before the settings were read: they take their saved places.
+  auto* x_key = hub->find_as<ui::Control>("LandscapeUI/Control/RightPad/X");
+  ASSERT_NE(x_key, nullptr);
+  EXPECT_EQ(x_key->position(), (Vec2{100, 120}));
 
   EXPECT_FALSE(row<widgets::SwitchRow>("ToggleIntegerScaling")->is_on());
   EXPECT_FALSE(PicoVideoStreamer::get_integer_scaling_enabled());
