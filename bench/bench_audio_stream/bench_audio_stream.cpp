@@ -159,7 +159,11 @@ void BM_StreamBackendMinute(benchmark::State& state) {
     NullView view;
     BootFlow flow(view);
     flow.start();
-    for (int i = 0; i < 100 && !view.switched; ++i) flow.frame_step();
+    // Unpacking runs off the UI thread: frames are stepped as the app would until it is done.
+    for (const auto until = platform::now_ms() + 120000; !view.switched && platform::now_ms() < until;) {
+      flow.frame_step();
+      platform::sleep_ms(5);
+    }
     if (!view.switched) {
       state.SkipWithError("first-run setup did not finish");
       break;
