@@ -116,7 +116,7 @@ ui::ThemePtr make_app_theme() {
 
   // The options menu's sliding panel.
   t->set_base_type("MenuPanel", "Panel");
-  t->set_stylebox("MenuPanel", "panel", ui::StyleBox::flat(Color(0.07f, 0.08f, 0.12f, 0.96f)));
+  t->set_stylebox("MenuPanel", "panel", ui::StyleBox::flat(Color(0.07f, 0.08f, 0.12f, 1.0f)));
 
   // Quieter text (hints, empty lists).
   t->set_base_type("DimLabel", "Label");
