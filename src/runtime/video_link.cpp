@@ -44,6 +44,9 @@ struct VideoLink::Shared : std::enable_shared_from_this<VideoLink::Shared> {
   std::uint16_t shim_last_echo_seq = 0;
   int frames_since_ack_advance = 0;
   int ready_index = -1;
+  // Counts completed pictures: three of them bring ready_index back to the same buffer, so
+  // "is there a newer picture" is asked of this count, not of the index.
+  std::uint64_t ready_seq = 0;
   int uploading_index = -1;
   int fps_frame_count = 0;
   float metrics_pipe_interval = 0.f;
@@ -255,6 +258,7 @@ void VideoLink::Shared::process_packet(const std::uint8_t* packet) {
   if (metrics && last_picture_us >= 0) metrics_pipe_interval = static_cast<float>(now - last_picture_us) / 1000.f;
   last_picture_us = now;
   ready_index = target;
+  ++ready_seq;
   ++fps_frame_count;
   write_head = (target + 1) % 3;
   ++packets;
@@ -344,7 +348,8 @@ bool VideoLink::present(const std::function<void(const Picture&)>& upload) {
   {
     std::lock_guard g(shared_->lock);
     ready = shared_->ready_index;
-    if (ready == -1 || ready == read_index_) return false;
+    if (ready == -1 || shared_->ready_seq == presented_seq_) return false;
+    presented_seq_ = shared_->ready_seq;
     shared_->uploading_index = ready;
   }
   read_index_ = ready;

@@ -83,6 +83,7 @@ class VideoLink {
   std::shared_ptr<Shared> shared_;
   std::vector<link::Record> main_thread_input_buffer_;
   int read_index_ = -1;
+  std::uint64_t presented_seq_ = 0;  // the picture count when the UI thread last presented
   bool started_ = false;
 };
 
