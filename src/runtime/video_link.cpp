@@ -271,6 +271,7 @@ void VideoLink::Shared::process_packet(const std::uint8_t* packet) {
   }
   write_head = (target + 1) % 3;
   ++packets;
+  platform::wake_ui();  // presented on arrival, not at the next fixed frame
 }
 
 void VideoLink::Shared::ack_check(std::uint16_t echo) {
