@@ -21,6 +21,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -406,9 +407,15 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   const int fps = std::atoi(env_or("TINDRAL_DEMO_FPS", "60").c_str());
-  const Uint32 frame_ms = fps > 0 ? Uint32(1000 / fps) : 0;
+  // Paced in nanoseconds from one start time: 60.0 frames a second, not 1000/60 ms (62.5).
+  const Uint64 frame_ns = fps > 0 ? Uint64(1000000000) / Uint64(fps) : 0;
   const int event_scale = mode == Present::SURFACE ? window_size / W : 1;
-  Uint64 next = SDL_GetTicks64();
+  const Uint64 counter_hz = SDL_GetPerformanceFrequency();
+  auto now_ns = [counter_hz] {
+    const Uint64 c = SDL_GetPerformanceCounter();
+    return (c / counter_hz) * 1000000000ull + (c % counter_hz) * 1000000000ull / counter_hz;
+  };
+  Uint64 next = now_ns();
   while (!c.quit) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) c.handle(e, event_scale);
@@ -463,11 +470,15 @@ int main(int argc, char** argv) {
     }
     ++c.frame;
 
-    if (frame_ms > 0) {
-      next += frame_ms;
-      const Uint64 now = SDL_GetTicks64();
-      if (next > now) SDL_Delay(Uint32(next - now));
-      else next = now;
+    if (frame_ns > 0) {
+      next += frame_ns;
+      const Uint64 now = now_ns();
+      if (next > now) {
+        const struct timespec wait = {time_t((next - now) / 1000000000ull), long((next - now) % 1000000000ull)};
+        nanosleep(&wait, nullptr);
+      } else {
+        next = now;
+      }
     }
   }
   std::printf("demo console: quit after %u frames\n", c.frame);
