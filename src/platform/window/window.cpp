@@ -19,9 +19,12 @@ namespace {
 AppWindow* g_current = nullptr;
 
 constexpr std::int64_t kCapFrameUs = 1000000 / 60;
-// Without vsync a swap may come this much before its 60 Hz slot, so that a picture arriving a
-// little early is not held back a whole frame; over time swaps stay at 60 per second.
-constexpr std::int64_t kCapSlackUs = kCapFrameUs / 4;
+// Without vsync swaps are paced like a bucket that gains one swap per slot and holds a quarter
+// frame more, so that a picture arriving a little early is shown at once. A slot is 1 ms short of
+// a 60 Hz frame: with slots exactly as long as the console's frames, one frame of lateness would
+// never be made up again (and a millisecond of timer rounding per frame would add up).
+constexpr std::int64_t kSlotUs = kCapFrameUs - 1000;
+constexpr std::int64_t kBurstUs = kCapFrameUs / 4;
 // Swaps this much shorter than a 60 Hz frame mean the swap does not wait for vsync.
 constexpr std::int64_t kTooFastUs = 4000;
 constexpr int kPacingSample = 30;
@@ -94,7 +97,7 @@ struct AppWindow::Impl {
   // the swap would come before its slot (no vsync) or the window is not shown.
   bool may_draw_now(std::int64_t now) const { return !obscured && (!paced_by_cap || now >= swap_slot_us); }
 
-  void swapped(std::int64_t swap_start_us) {
+  void swapped(std::int64_t decided_us, std::int64_t swap_start_us) {
     const std::int64_t now = platform::now_us();
     if (vsync && !paced_by_cap && sampled_frames < kPacingSample) {
       // Watch the first swaps: a swap that returns at once means no vsync after all.
@@ -104,7 +107,7 @@ struct AppWindow::Impl {
         platform::log("Window: swaps do not wait for vsync, capping at 60 frames per second");
       }
     }
-    swap_slot_us = std::max(swap_slot_us + kCapFrameUs, now + kCapFrameUs - kCapSlackUs);
+    swap_slot_us = std::max(swap_slot_us + kSlotUs, decided_us + kSlotUs - kBurstUs);
   }
 
   // Sleeps until an event or a wake-up arrives, or until `deadline_us`.
@@ -287,7 +290,7 @@ bool AppWindow::step_frame() {
     const std::int64_t swap_start = platform::now_us();
     SDL_GL_SwapWindow(d.window);
     ++d.frames_drawn;
-    d.swapped(swap_start);
+    d.swapped(now, swap_start);
   }
   return !d.quit;
 }

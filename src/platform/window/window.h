@@ -13,8 +13,8 @@
 //      or shader value changed, the window was exposed or resized) the draw callback draws
 //      through the renderer and the frame is shown; an unchanged frame neither draws nor swaps,
 //      and a window the user minimised or hid draws nothing until it shows again.
-// Swaps follow vsync; without vsync they keep to 60 per second (a swap slot per 1/60 s, taken at
-// most a quarter frame early), so a new picture is drawn as soon as it arrives.
+// Swaps follow vsync; without vsync they keep to about 60 a second (see kSlotUs). Within those
+// limits a new picture is drawn as soon as it arrives.
 #include <functional>
 #include <memory>
 #include <string>
