@@ -74,7 +74,7 @@ ActivityStats reference(std::string_view log, std::int64_t since, std::int64_t& 
     }
     if (!cart) continue;
     for (char c : line) {
-      if (c == 'p' || (c == '_' && run)) {
+      if (c == 'p' || c == 'r' || (c == '_' && run)) {  // PICO-8 0.2.7 writes "r" for "p"
         run = true;
         cart->seconds += ActivityLogAnalyzer::UNIT_SECONDS;
         sub->seconds += ActivityLogAnalyzer::UNIT_SECONDS;

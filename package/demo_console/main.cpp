@@ -12,15 +12,19 @@
 //   TINDRAL_DEMO_FPS        frames per second, default 60; 0 runs unthrottled
 //   TINDRAL_DEMO_NO_NAVSTATE  when set, the console never calls the navstate hook
 //   TINDRAL_DEMO_URL        address opened with xdg-open on Ctrl+U
+//   TINDRAL_DEMO_INPUT_LOG  file to which each key press ("d <scancode>"), release ("u ...") and
+//                           typed character ("c <code>") is appended as it arrives, one a line
 //
 // The bottom row of the picture is a probe strip that spells the received input as exact byte
 // values, so that the far end of the link can check what arrived (see `draw_probe`).
 #include <SDL.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -264,7 +268,16 @@ struct Console {
       std::fprintf(stderr, "demo console: cannot run xdg-open\n");
   }
 
+  int input_log = -1;
+  void log_input(char what, unsigned value) {
+    if (input_log < 0) return;
+    char line[24];
+    const int n = std::snprintf(line, sizeof line, "%c %u\n", what, value);
+    if (write(input_log, line, size_t(n)) != n) std::fprintf(stderr, "demo console: input log write failed\n");
+  }
+
   void on_key_down(const SDL_KeyboardEvent& k) {
+    if (!k.repeat) log_input('d', unsigned(k.keysym.scancode));
     last_scancode = k.keysym.scancode;
     last_sym = k.keysym.sym;
     const char* name = SDL_GetScancodeName(k.keysym.scancode);
@@ -287,6 +300,7 @@ struct Console {
     unsigned code = b0;
     if ((b0 & 0xe0) == 0xc0) code = ((b0 & 0x1fu) << 6) | (static_cast<unsigned char>(utf8[1]) & 0x3fu);
     last_char = code & 0xff;
+    log_input('c', code);
     ++text_count;
     typed += (code >= 32 && code < 127) ? char(code) : '?';
     if (typed.size() > 64) typed.erase(0, typed.size() - 64);
@@ -296,7 +310,10 @@ struct Console {
     switch (e.type) {
       case SDL_QUIT: quit = true; break;
       case SDL_KEYDOWN: on_key_down(e.key); break;
-      case SDL_KEYUP: ++keyups; break;
+      case SDL_KEYUP:
+        log_input('u', unsigned(e.key.keysym.scancode));
+        ++keyups;
+        break;
       case SDL_TEXTINPUT: on_text(e.text.text); break;
       case SDL_MOUSEMOTION:
         event_mouse_x = e.motion.x / window_scale;
@@ -370,6 +387,8 @@ int main(int argc, char** argv) {
   c.cart_readable = !c.cart.empty() && access(c.cart.c_str(), R_OK) == 0;
   if (std::string t = read_title(); !t.empty()) c.title = t;
   c.url = env_or("TINDRAL_DEMO_URL", c.url.c_str());
+  if (const char* log = std::getenv("TINDRAL_DEMO_INPUT_LOG"))
+    c.input_log = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (!std::getenv("TINDRAL_DEMO_NO_NAVSTATE"))
     c.set_navstate = reinterpret_cast<void (*)(unsigned char)>(dlsym(RTLD_DEFAULT, "tindral_shim_set_navstate"));
 
@@ -406,9 +425,15 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   const int fps = std::atoi(env_or("TINDRAL_DEMO_FPS", "60").c_str());
-  const Uint32 frame_ms = fps > 0 ? Uint32(1000 / fps) : 0;
+  // Paced in nanoseconds from one start time: 60.0 frames a second, not 1000/60 ms (62.5).
+  const Uint64 frame_ns = fps > 0 ? Uint64(1000000000) / Uint64(fps) : 0;
   const int event_scale = mode == Present::SURFACE ? window_size / W : 1;
-  Uint64 next = SDL_GetTicks64();
+  const Uint64 counter_hz = SDL_GetPerformanceFrequency();
+  auto now_ns = [counter_hz] {
+    const Uint64 c = SDL_GetPerformanceCounter();
+    return (c / counter_hz) * 1000000000ull + (c % counter_hz) * 1000000000ull / counter_hz;
+  };
+  Uint64 next = now_ns();
   while (!c.quit) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) c.handle(e, event_scale);
@@ -463,11 +488,15 @@ int main(int argc, char** argv) {
     }
     ++c.frame;
 
-    if (frame_ms > 0) {
-      next += frame_ms;
-      const Uint64 now = SDL_GetTicks64();
-      if (next > now) SDL_Delay(Uint32(next - now));
-      else next = now;
+    if (frame_ns > 0) {
+      next += frame_ns;
+      const Uint64 now = now_ns();
+      if (next > now) {
+        const struct timespec wait = {time_t((next - now) / 1000000000ull), long((next - now) % 1000000000ull)};
+        nanosleep(&wait, nullptr);
+      } else {
+        next = now;
+      }
     }
   }
   std::printf("demo console: quit after %u frames\n", c.frame);

@@ -131,12 +131,13 @@ start_sound_server() {
     "$PKG/pulseaudio" -n -F "$PKG/pulse.pa" --exit-idle-time=-1 --daemonize=no --system=false \
     --use-pid-file=no --log-target=stderr </dev/null &
   SOUND_PID=$!
-  # The native socket is the last thing pulse.pa sets up.
+  # The native socket is the last thing pulse.pa sets up; it is there after some 25 ms, so it is
+  # looked for every 5 ms, for at most 5 s as before.
   i=0
-  while [ "$i" -lt 50 ]; do
+  while [ "$i" -lt 1000 ]; do
     [ -S "$PULSE_DIR/native" ] && return 0
     kill -0 "$SOUND_PID" 2>/dev/null || break
-    "$BB" usleep 100000
+    "$BB" usleep 5000
     i=$((i + 1))
   done
   say "the sound server did not start, the console runs without sound"

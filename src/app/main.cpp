@@ -90,6 +90,8 @@ int main(int argc, char** argv) {
     tree.step(dt);
   });
   window->set_draw_callback([&](platform::gfx::Renderer& r) { tree.draw(r); });
+  // Only frames in which something changed are drawn (console pictures change a texture).
+  window->set_redraw_query([&] { return tree.take_changed(); });
 
   // The physical keyboard engine lives for the whole run and attaches itself to the hub.
   tree.root()->add_child(std::make_unique<input::PhysKb>());

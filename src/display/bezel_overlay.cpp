@@ -91,7 +91,10 @@ void BezelOverlay::make_current(bool is_landscape) {
   if (changed && display_rect_) update_layout(display_rect_());
 }
 
-void BezelOverlay::show(const gfx::TexturePtr& t) { shown_ = t; }
+void BezelOverlay::show(const gfx::TexturePtr& t) {
+  shown_ = t;
+  mark_changed();
+}
 
 void BezelOverlay::update_layout(const Rect& d) {
   ui::SceneTree* t = tree();

@@ -1,5 +1,6 @@
 #include "display/layout_helper.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "display/display_state.h"
@@ -68,6 +69,10 @@ bool LayoutHelper::apply_layout(ui::Control& control, Rect bezel_rect) {
   if (x == entry->end() || y == entry->end() || !number_of(*x, theme_pos.x) || !number_of(*y, theme_pos.y))
     return false;
   const Vec2 screen = transform_theme_pos(theme_pos, theme_size, bezel_rect);
+  if (!std::isfinite(screen.x) || !std::isfinite(screen.y)) {
+    platform::log(control.name() + ": Theme layout out of range, not applied.");
+    return false;
+  }
   platform::log(control.name() + ": Theme applied. " + point_text(theme_pos) + " -> Global " + point_text(screen));
   const ui::Node* parent = control.parent();
   const auto* parent_item = parent ? dynamic_cast<const ui::Item*>(parent) : nullptr;

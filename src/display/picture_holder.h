@@ -13,10 +13,16 @@ class PictureHolder : public platform::ui::Control {
   static constexpr float SIDE = 128;
   PictureHolder();
 
-  void set_picture(platform::gfx::TexturePtr picture) { picture_ = std::move(picture); }
+  void set_picture(platform::gfx::TexturePtr picture) {
+    picture_ = std::move(picture);
+    mark_changed();
+  }
   const platform::gfx::TexturePtr& picture() const { return picture_; }
   bool centered() const { return centered_; }
-  void set_centered(bool on) { centered_ = on; }
+  void set_centered(bool on) {
+    centered_ = on;
+    mark_changed();
+  }
   // The 128 × 128 square in local units.
   platform::Rect picture_rect() const;
   platform::Rect local_rect() const override { return picture_rect(); }

@@ -18,6 +18,10 @@
 #include <mutex>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace library {
 
 namespace {
@@ -187,9 +191,44 @@ void ActivityLogScanner::line(std::string_view l) {
   }
 }
 
+size_t ActivityLogScanner::Hash::operator()(std::string_view s) const {
+  std::uint64_t a = 0, b = 0, c = 0;
+  const size_t n = s.size();
+  if (n >= 8) {
+    std::memcpy(&a, s.data(), 8);
+    std::memcpy(&b, s.data() + n - 8, 8);
+    std::memcpy(&c, s.data() + n / 2 - 4, 8);
+  } else {
+    std::memcpy(&a, s.data(), n);
+  }
+  std::uint64_t h = (a ^ (n * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL;
+  h = (h ^ b ^ (h >> 31)) * 0x94D049BB133111EBULL;
+  h = (h ^ c ^ (h >> 29)) * 0xBF58476D1CE4E5B9ULL;
+  return static_cast<size_t>(h ^ (h >> 32));
+}
+
+// A stamp that is no real date counts as 0. Log stamps come in time order, many to a day: when
+// the date is the last one's, only the time of day is read.
+std::int64_t ActivityLogScanner::stamp_seconds(std::string_view stamp) {
+  auto two = [&](size_t at) -> int {
+    const unsigned d0 = static_cast<unsigned char>(stamp[at]) - '0', d1 = static_cast<unsigned char>(stamp[at + 1]) - '0';
+    return d0 <= 9 && d1 <= 9 ? static_cast<int>(d0 * 10 + d1) : -1;
+  };
+  if (last_days_seconds_ >= 0 && stamp.size() == 19 && std::memcmp(stamp.data(), last_date_, 10) == 0 &&
+      stamp[10] == ' ' && stamp[13] == ':' && stamp[16] == ':') {
+    const int h = two(11), m = two(14), s = two(17);
+    if (h >= 0 && h <= 23 && m >= 0 && m <= 59 && s >= 0 && s <= 59) return last_days_seconds_ + h * 3600 + m * 60 + s;
+  }
+  const auto full = platform::media::stamp_to_unix_seconds(stamp);
+  if (!full) return 0;
+  std::memcpy(last_date_, stamp.data(), 10);
+  last_days_seconds_ = *full - (two(11) * 3600 + two(14) * 60 + two(17));
+  return *full;
+}
+
 void ActivityLogScanner::timestamp_line(std::string_view l, bool whole) {
   // A stamp that is no real date counts as 0: nothing under it is counted.
-  last_line_time_ = platform::media::stamp_to_unix_seconds(l.substr(0, 19)).value_or(0);
+  last_line_time_ = stamp_seconds(l.substr(0, 19));
   in_play_run_ = false;
   cart_ = nullptr;
   sub_cart_ = nullptr;
@@ -224,9 +263,10 @@ void ActivityLogScanner::timestamp_line(std::string_view l, bool whole) {
 
 // Points cart_ and sub_cart_ at the entries of a logged file name, making them if needed.
 bool ActivityLogScanner::find_cart(std::string_view file) {
-  if (auto k = known_.find(file); k != known_.end()) {
-    cart_ = k->second.cart;
-    sub_cart_ = k->second.sub_cart;
+  const std::uint64_t hash = Hash{}(file);
+  if (KnownSlot& k = known_slot(file, hash); k.used) {
+    cart_ = k.known.cart;
+    sub_cart_ = k.known.sub_cart;
     return true;
   }
   const std::string_view base = base_name(file);
@@ -237,8 +277,25 @@ bool ActivityLogScanner::find_cart(std::string_view file) {
   if (sub == cart->second.sub_carts.end()) sub = cart->second.sub_carts.emplace(std::string(file), PlayCounts{}).first;
   cart_ = &cart->second;
   sub_cart_ = &sub->second;
-  known_.emplace(std::string(file), Known{cart_, sub_cart_});
+  if ((known_count_ + 1) * 2 > known_.size()) {
+    std::vector<KnownSlot> old(known_.size() * 2);
+    old.swap(known_);
+    for (auto& o : old)
+      if (o.used) known_slot(o.name, o.hash) = std::move(o);
+  }
+  KnownSlot& slot = known_slot(file, hash);
+  slot = KnownSlot{std::string(file), hash, Known{cart_, sub_cart_}, true};
+  ++known_count_;
   return true;
+}
+
+// The slot that holds `file`, else the free slot where it would go.
+ActivityLogScanner::KnownSlot& ActivityLogScanner::known_slot(std::string_view file, std::uint64_t hash) {
+  const size_t mask = known_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    KnownSlot& k = known_[i];
+    if (!k.used || (k.hash == hash && k.name == file)) return k;
+  }
 }
 
 void ActivityLogScanner::begin_activity() {
@@ -269,6 +326,35 @@ void ActivityLogScanner::activity(std::string_view piece) {
   // predictable order.
   unsigned run = in_play_run_ ? 1 : 0;
   std::int64_t units = 0;
+#if defined(__SSE2__)
+  // Sixteen characters at a time, with the same carry as below on the byte masks' bits.
+  {
+    const __m128i P = _mm_set1_epi8('p'), R = _mm_set1_epi8('r'), U = _mm_set1_epi8('_');
+    auto masks = [&](const char* at, std::uint64_t& p, std::uint64_t& m) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      p = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, P), _mm_cmpeq_epi8(v, R))));
+      m = p | static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, U)));
+    };
+    for (; i + 32 <= n; i += 32) {
+      std::uint64_t p0, m0, p1, m1;
+      masks(s + i, p0, m0);
+      masks(s + i + 16, p1, m1);
+      const std::uint64_t p = p0 | (p1 << 16), m = m0 | (m1 << 16);
+      const std::uint64_t in_run = (((m + p + run) ^ m) | p) & m;
+      units += BITS_SET[in_run & 0xff] + BITS_SET[(in_run >> 8) & 0xff] + BITS_SET[(in_run >> 16) & 0xff] +
+               BITS_SET[in_run >> 24];
+      run = static_cast<unsigned>(in_run >> 31) & 1;
+    }
+    for (; i + 16 <= n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const unsigned p = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, P), _mm_cmpeq_epi8(v, R))));
+      const unsigned m = p | static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, U)));
+      const unsigned in_run = (((m + p + run) ^ m) | p) & m;
+      units += BITS_SET[in_run & 0xff] + BITS_SET[in_run >> 8];
+      run = (in_run >> 15) & 1;
+    }
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     // Eight characters at a time: with m the bytes that may be in a run and p the ones that
     // start one, adding p (and the run carried in) to m carries through each stretch of m from

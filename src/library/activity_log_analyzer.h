@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace library {
 
@@ -61,7 +62,8 @@ class ActivityLogScanner {
   };
   struct Hash {
     using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    // File names are short: three words of them and the length, mixed, instead of every byte.
+    size_t operator()(std::string_view s) const;
   };
 
   ActivityStats& stats_;
@@ -80,8 +82,21 @@ class ActivityLogScanner {
   std::string carry_;
   std::string scratch_;
   bool piece_has_cr_ = false;
-  // File names already seen in this log, so a relaunch costs one hash lookup.
-  std::unordered_map<std::string, Known, Hash, std::equal_to<>> known_;
+  // File names already seen in this log, so a relaunch costs one hash lookup: open addressing
+  // in a power-of-two table kept at most half full (no division, no node to chase).
+  struct KnownSlot {
+    std::string name;
+    std::uint64_t hash = 0;
+    Known known{};
+    bool used = false;
+  };
+  std::vector<KnownSlot> known_ = std::vector<KnownSlot>(256);
+  size_t known_count_ = 0;
+  KnownSlot& known_slot(std::string_view file, std::uint64_t hash);
+  // The date of the last stamp and its day number: stamps of one day parse only their time.
+  char last_date_[10] = {};
+  std::int64_t last_days_seconds_ = -1;
+  std::int64_t stamp_seconds(std::string_view stamp);
   enum class Long { NONE, ACTIVITY, SKIP } long_ = Long::NONE;
 };
 

@@ -122,9 +122,6 @@ void BootFlow::progress(const std::string& text) {
 void BootFlow::start() {
   if (started_) return;
   started_ = true;
-  // Two displayed frames first, so the screen has laid itself out.
-  then([] { return Step::YIELD; });
-  then([] { return Step::YIELD; });
   then([this] {
     const bool granted = storage_granted();
     const std::string marker = appdata() + "/" + DONT_ASK_FILE;
@@ -292,8 +289,9 @@ void BootFlow::run_setup() {
   // tar, unzip and the copies of large files run off the UI thread: the panel keeps drawing.
   if (package_needs_unpacking(debug_build)) {
     then([this] {
+      // The flow waits frame by frame for the work below: the line shows meanwhile.
       progress("cleaning up old package...\n");
-      return Step::YIELD;
+      return Step::NEXT;
     });
     then_in_background(
         [] {
@@ -305,7 +303,7 @@ void BootFlow::run_setup() {
         [this](const platform::BackgroundJob::Outcome& o) {
           if (!o.ok) log("Setup: cannot remove the old package: " + o.error);
           progress("extracting bootstrap package...");
-          return Step::YIELD;
+          return Step::NEXT;
         });
     then_in_background(
         [] {
@@ -329,7 +327,7 @@ void BootFlow::run_setup() {
             return Step::STOP;
           }
           progress("done\n");
-          return Step::YIELD;
+          return Step::NEXT;
         });
   }
 
@@ -339,7 +337,7 @@ void BootFlow::run_setup() {
     unzip_needed_ = debug_build || !fs::exists(console) || fs::exists(pkg() + "/" + RunPicoCmd::UNSUPPORTED_CONSOLE_FILE);
     if (!unzip_needed_) return Step::NEXT;
     progress("extracting pico-8 zip...");
-    return Step::YIELD;
+    return Step::NEXT;
   });
   then([this] {
     if (!unzip_needed_) return Step::NEXT;

@@ -27,6 +27,7 @@ void DebugGraph::setup() {
 
 void DebugGraph::add_value(float value) {
   history_.push_back(value);
+  mark_changed();
   if (static_cast<int>(history_.size()) > max_samples) history_.erase(history_.begin());
   char text[128];
   std::snprintf(text, sizeof text, "%s: %.2f", label_text.c_str(), static_cast<double>(value));

@@ -44,11 +44,17 @@ struct VideoLink::Shared : std::enable_shared_from_this<VideoLink::Shared> {
   std::uint16_t shim_last_echo_seq = 0;
   int frames_since_ack_advance = 0;
   int ready_index = -1;
+  // Counts completed pictures: three of them bring ready_index back to the same buffer, so
+  // "is there a newer picture" is asked of this count, not of the index.
+  std::uint64_t ready_seq = 0;
   int uploading_index = -1;
   int fps_frame_count = 0;
   float metrics_pipe_interval = 0.f;
 
   std::array<VideoLink::Picture, 3> buffers{};
+  // Wakes the reader from its wait on the video pipe (records queued, a reset, teardown).
+  const int waker = platform::pipes::make_waker();
+  ~Shared() { platform::pipes::close_waker(waker); }
   std::function<void(bool)> loading_handler;  // set before start, UI thread only
 
   // Reader-only state.
@@ -91,6 +97,7 @@ VideoLink::VideoLink(std::string package_dir) : shared_(std::make_shared<Shared>
 
 VideoLink::~VideoLink() {
   shared_->thread_active = false;
+  platform::pipes::wake(shared_->waker);
   shared_->loading_handler = nullptr;
 }
 
@@ -219,9 +226,12 @@ void VideoLink::Shared::turn() {
 
   // 7. Read at most one packet's worth.
   const int vid_fd = vid_pipe_id.load();
-  long n = platform::pipes::read(vid_fd, framer.write_ptr(), framer.write_space());
+  // The wait ends early for a packet, or for records to write and requests to act on (waker).
+  bool hung_up = false;
+  long n = platform::pipes::read_wait(vid_fd, waker, framer.write_ptr(), framer.write_space(), READ_WAIT_MS, hung_up);
   if (n <= 0) {
-    platform::sleep_ms(EMPTY_READ_WAIT_MS);
+    // With the writer gone every wait returns at once: retry at the empty-read pace instead.
+    if (hung_up || n < 0) platform::pipes::wait_for_wake(waker, EMPTY_READ_WAIT_MS);
     return;
   }
   framer.commit(static_cast<std::size_t>(n));
@@ -251,13 +261,17 @@ void VideoLink::Shared::process_packet(const std::uint8_t* packet) {
 
   const std::int64_t now = platform::now_us();
   const bool metrics = metrics_enabled.load();
-  std::lock_guard g(lock);
-  if (metrics && last_picture_us >= 0) metrics_pipe_interval = static_cast<float>(now - last_picture_us) / 1000.f;
-  last_picture_us = now;
-  ready_index = target;
-  ++fps_frame_count;
+  {
+    std::lock_guard g(lock);
+    if (metrics && last_picture_us >= 0) metrics_pipe_interval = static_cast<float>(now - last_picture_us) / 1000.f;
+    last_picture_us = now;
+    ready_index = target;
+    ++ready_seq;
+    ++fps_frame_count;
+  }
   write_head = (target + 1) % 3;
   ++packets;
+  platform::wake_ui();  // presented on arrival, not at the next fixed frame
 }
 
 void VideoLink::Shared::ack_check(std::uint16_t echo) {
@@ -292,6 +306,7 @@ void VideoLink::hold_connection() {
     shared_->pipe_reset_complete = true;
   else
     shared_->pipe_reset_complete = false;
+  platform::pipes::wake(shared_->waker);
 }
 
 void VideoLink::allow_connection() {
@@ -337,6 +352,7 @@ void VideoLink::flush_frame_records() {
                                 main_thread_input_buffer_.end());
   }
   main_thread_input_buffer_.clear();
+  platform::pipes::wake(shared_->waker);
 }
 
 bool VideoLink::present(const std::function<void(const Picture&)>& upload) {
@@ -344,7 +360,8 @@ bool VideoLink::present(const std::function<void(const Picture&)>& upload) {
   {
     std::lock_guard g(shared_->lock);
     ready = shared_->ready_index;
-    if (ready == -1 || ready == read_index_) return false;
+    if (ready == -1 || shared_->ready_seq == presented_seq_) return false;
+    presented_seq_ = shared_->ready_seq;
     shared_->uploading_index = ready;
   }
   read_index_ = ready;

@@ -22,7 +22,9 @@ class VideoLink {
   static constexpr int START_DELAY_MS = 200;
   static constexpr int HELD_WAIT_MS = 50;
   static constexpr int FAILED_OPEN_WAIT_MS = 500;
-  static constexpr int EMPTY_READ_WAIT_MS = 1;
+  static constexpr int EMPTY_READ_WAIT_MS = 1;  // only while the writer is gone
+  // Longest wait on the video pipe; a packet or a wake-up (records, a reset) ends it at once.
+  static constexpr int READ_WAIT_MS = 100;
 
   using Picture = std::array<std::uint8_t, link::DISPLAY_BYTES>;
 
@@ -83,6 +85,7 @@ class VideoLink {
   std::shared_ptr<Shared> shared_;
   std::vector<link::Record> main_thread_input_buffer_;
   int read_index_ = -1;
+  std::uint64_t presented_seq_ = 0;  // the picture count when the UI thread last presented
   bool started_ = false;
 };
 

@@ -1,4 +1,6 @@
 #include "display/theme_manager.h"
+#include "display/layout_helper.h"
+#include "platform/ui/control.h"
 
 #include <gtest/gtest.h>
 
@@ -167,3 +169,27 @@ TEST_F(ThemeFixture, ALayoutThatIsNotAJsonObjectCountsAsNone) {
 }
 
 }  // namespace
+
+// A layout's numbers are the user's: one that would place a control at infinity (a bezel size
+// near zero, a position near the float limit) leaves the control where it was.
+TEST_F(ThemeFixture, ALayoutOutOfRangeLeavesTheControlWhereItWas) {
+  const struct {
+    const char* layout;
+    bool applied;
+  } cases[] = {
+      {R"({"bezel_size": [800, 400], "controls": {"X": {"x": 400, "y": 100}}})", true},
+      {R"({"bezel_size": [1e-40, 400], "controls": {"X": {"x": 0, "y": 100}}})", false},
+      {R"({"bezel_size": [800, 400], "controls": {"X": {"x": 3e38, "y": 100}}})", false},
+  };
+  ThemeManager::set_theme("T");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    write_file(theme_file("T", "layout_landscape.json"), c.layout);
+    ThemeManager::reset_for_tests();
+    platform::ui::Control landscape("LandscapeUI");
+    auto* x = landscape.make_child<platform::ui::Control>("X");
+    x->set_position({5, 6});
+    EXPECT_EQ(display::LayoutHelper::apply_layout(*x, {0, 0, 1600, 800}), c.applied);
+    EXPECT_EQ(x->position(), c.applied ? platform::Vec2(800, 200) : platform::Vec2(5, 6));
+  }
+}

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 
 namespace {
 
@@ -438,6 +440,46 @@ TEST(ScannerPieces, LongActivityLineIsCountedWholeAndLongStampNamesNoCart) {
   stats = scan(T1 + "/c/a.p8\np\n" + long_stamp + "\npp\n", 4096, 0, ActivityLogScanner::DEFAULT_MAX_LINE, &last);
   EXPECT_EQ(describe(ActivityStats{0, stats.carts}), describe(expected_stats({{"a", "a.p8", 1, 3}})));
   EXPECT_EQ(last, 1706725200);
+}
+
+// The counting works on 32, 16 and 8 characters at a time and then one by one: random lines of
+// every length against the rule applied character by character; and enough carts (with dates
+// changing between stamps) that the table of known names grows several times.
+TEST(ScannerPieces, WideCountingMatchesTheRuleCharacterByCharacter) {
+  std::mt19937 rng(7);
+  const char chars[] = "pr_x _\tp";
+  std::string log;
+  std::map<std::string, std::int64_t> expected;  // file -> seconds
+  std::int64_t day = 1;
+  for (int cart = 0; cart < 2000; ++cart) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "2024-%02d-%02d 1%d:00:00 ", int(1 + (day / 28) % 12), int(1 + day % 28),
+                  cart % 10);
+    if (cart % 7 == 0) ++day;
+    const std::string file = "c" + std::to_string(cart) + ".p8";
+    log += std::string(stamp) + "/carts/" + file + "\n";
+    bool run = false;
+    std::int64_t units = 0;
+    for (int l = 0; l < 2; ++l) {
+      const int len = 1 + int(rng() % 97);
+      std::string line = "p";  // never a line of white space alone
+      for (int i = 1; i < len; ++i) line += chars[rng() % (sizeof chars - 1)];
+      for (char c : line) {
+        run = c == 'p' || c == 'r' || (c == '_' && run);
+        units += run;
+      }
+      log += line + "\n";
+    }
+    expected[file] = units * ActivityLogAnalyzer::UNIT_SECONDS;
+  }
+  const ActivityStats stats = scan(log, 4096, 0, ActivityLogScanner::DEFAULT_MAX_LINE);
+  ASSERT_EQ(stats.carts.size(), expected.size());
+  for (const auto& [file, seconds] : expected) {
+    const std::string base = file.substr(0, file.size() - 3);
+    ASSERT_TRUE(stats.carts.count(base)) << file;
+    EXPECT_EQ(stats.carts.at(base).seconds, seconds) << file;
+    EXPECT_EQ(stats.carts.at(base).launches, 1) << file;
+  }
 }
 
 TEST(RealLog, Pico8_0_2_7LogWithSpacesInPaths) {

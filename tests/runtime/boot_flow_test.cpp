@@ -81,7 +81,8 @@ TEST_F(BootFixture, FirstStartUnpacksEverythingAndReachesTheMainScreen) {
   BootFlow flow(view);
   flow.start();
   flow.frame_step();
-  EXPECT_EQ(view.panel(), BootPanel::NONE) << "two frames pass before anything shows";
+  EXPECT_EQ(view.panel(), BootPanel::PROGRESS) << "the first frame starts the setup";
+  EXPECT_EQ(view.progress, "cleaning up old package...\n") << "and waits for its work with the line showing";
   run(flow);
   ASSERT_TRUE(view.switched) << view.progress;
   EXPECT_EQ(BootFlow::pico_zip_path, pub + "/pico-8_0.2.7_raspi.zip") << "the newer name wins";

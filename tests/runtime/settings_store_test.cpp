@@ -104,6 +104,25 @@ TEST_F(SettingsFixture, StringsThatAreNotUtf8RoundTripByteForByte) {
   EXPECT_NE(text.find("/home/me/Spiele/\xc3\x9c" "ber's"), std::string::npos) << "valid UTF-8 is stored as it is:\n" << text;
 }
 
+// Dictionary keys come from device and control names: a tab, a line break or a single quote in
+// one must not leave a file that no longer reads (every other setting would be lost with it).
+TEST_F(SettingsFixture, KeysWithTabsLineBreaksOrQuotesRoundTrip) {
+  const std::string keys[] = {"8BitDo's pad", "tab\there", "two\nlines", "all\t'\n\"", "plain", "__key_zz"};
+  settings::Dict roles;
+  for (int i = 0; i < int(std::size(keys)); ++i) roles[keys[i]] = i;
+  const settings::Dict nested{{"it's", settings::Dict{{"a\tb", settings::Vec2{1, 2}}}}};
+  PicoBootManager::set_setting("settings", "controller_roles", roles);
+  PicoBootManager::set_setting("settings", "nested", nested);
+  PicoBootManager::set_setting("settings", "after", "still here");
+  restart();
+  platform::LogCapture log;
+  EXPECT_TRUE(PicoBootManager::get_setting("settings", "controller_roles") == SettingValue(roles))
+      << testsupport::read_file(file());
+  EXPECT_TRUE(PicoBootManager::get_setting("settings", "nested") == SettingValue(nested));
+  EXPECT_EQ(PicoBootManager::get_setting("settings", "after").as_string(), "still here");
+  EXPECT_FALSE(log.contains("invalid"));
+}
+
 TEST_F(SettingsFixture, UpdatesSectionSurvivesOtherWrites) {
   PicoBootManager::set_setting("updates", "last_check", 1700000000.0);
   PicoBootManager::set_setting("physkb", "bindings", settings::Dict{{"pause", 4097}});

@@ -212,6 +212,24 @@ TEST_F(LinkFixture, NewestPictureWinsAndSkippedOnesStillCount) {
   EXPECT_EQ(link->take_fps_frame_count(), 0);
 }
 
+// Three pictures bring the reader back to the same one of its three buffers: the newest picture
+// must still be presented, whatever the count that arrived between two frames.
+TEST_F(LinkFixture, PacketsBetweenTwoFramesAlwaysShowTheNewest) {
+  connect();
+  ASSERT_TRUE(shim.write_packet(0, 0, 0x000001ff));
+  ASSERT_TRUE(wait_until([&] { return link->packets_framed() == 1; }));
+  ASSERT_TRUE(present());
+  std::uint32_t colour = 1;
+  for (int between : {3, 6, 7}) {
+    const int framed = link->packets_framed();
+    for (int i = 0; i < between; ++i) ASSERT_TRUE(shim.write_packet(0, 0, (++colour << 8) | 0xff));
+    ASSERT_TRUE(wait_until([&] { return link->packets_framed() == framed + between; }));
+    EXPECT_TRUE(present()) << between << " packets between two frames";
+    EXPECT_EQ(shown, (colour << 8) | 0xff) << between << " packets between two frames";
+    EXPECT_FALSE(present()) << "and that picture is not presented again";
+  }
+}
+
 TEST_F(LinkFixture, CustomBytesAreStored) {
   connect();
   ASSERT_TRUE(shim.write_bytes(testsupport::make_packet(NAV_EDITOR, 0, 0xff, 9, 64)));

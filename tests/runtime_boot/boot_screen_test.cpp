@@ -32,9 +32,7 @@ TEST_F(BootScreenTest, WithoutAZipTheZipPanelShowsAndADroppedZipIsSetUp) {
   open_screen();
   EXPECT_EQ(screen->name(), "PicoBootManager");
   frames(1);
-  EXPECT_EQ(shown(), "") << "the flow waits two frames before it shows anything";
-  frames(3);
-  ASSERT_EQ(shown(), "SelectPicoZip");
+  ASSERT_EQ(shown(), "SelectPicoZip") << "the first frame shows the zip panel";
   EXPECT_EQ(status(), "pico8 zip not found");
   EXPECT_EQ(tree->focus_owner(), control("SelectPicoZip/OpenPickerButton"));
 

@@ -1,4 +1,5 @@
 #include "platform/gfx/shader.h"
+#include "platform/gfx/texture.h"
 
 #include "platform/gfx/gl_name_queue.h"
 
@@ -61,10 +62,12 @@ std::shared_ptr<ShaderProgram> ShaderProgram::create(std::string name, std::stri
 void ShaderProgram::set_uniform(std::string_view name, float value) {
   for (auto& u : uniforms_) {
     if (u.name == name) {
+      if (u.value != value) content_changed();
       u.value = value;
       return;
     }
   }
+  content_changed();
   uniforms_.push_back({std::string(name), value, -2});
 }
 

@@ -52,15 +52,27 @@ std::shared_ptr<Texture> Texture::create(int width, int height, const std::vecto
   return create(width, height, rgba.data(), filter);
 }
 
+namespace {
+std::uint64_t g_content_generation = 0;
+}
+
+std::uint64_t content_generation() { return g_content_generation; }
+void content_changed() { ++g_content_generation; }
+
+void Texture::bump_version() {
+  ++version_;
+  content_changed();
+}
+
 void Texture::changed_everywhere() {
   gpu_.changed_all = true;
-  ++version_;
+  bump_version();
 }
 
 void Texture::set_filter(Filter f) {
   if (f == filter_) return;
   filter_ = f;
-  ++version_;
+  bump_version();
 }
 
 bool Texture::update(const std::uint8_t* rgba, std::size_t size) {
@@ -89,7 +101,7 @@ bool Texture::update_region(int x, int y, int w, int h, const std::uint8_t* rgba
     gpu_.changed_y0 = none ? y : std::min(gpu_.changed_y0, y);
     gpu_.changed_y1 = none ? y + h : std::max(gpu_.changed_y1, y + h);
   }
-  ++version_;
+  bump_version();
   return true;
 }
 

@@ -12,6 +12,11 @@ namespace platform::gfx {
 
 enum class Filter { Nearest, Linear };
 
+// Counts every change of any texture's pixels, size or filter and of any shader uniform's value:
+// the frame driver draws again when it moved since the last frame it drew. UI thread only.
+std::uint64_t content_generation();
+void content_changed();
+
 class Texture {
  public:
   // A w × h texture from `rgba` (w*h*4 bytes, rows top to bottom), or transparent black when
@@ -64,6 +69,7 @@ class Texture {
   GpuSlot& gpu_slot() const { return gpu_; }
 
  private:
+  void bump_version();
   Texture(int w, int h, Filter f);
   void changed_everywhere();
   int width_;

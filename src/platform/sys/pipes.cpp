@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +128,56 @@ long read_wait(int handle, std::uint8_t* buffer, std::size_t n, int timeout_ms) 
   } while (r < 0 && errno == EINTR);
   if (r < 0) return -1;
   return read(handle, buffer, n);
+}
+
+int make_waker() { return ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+
+void wake(int waker) {
+  if (waker < 0) return;
+  const std::uint64_t one = 1;
+  ssize_t r;
+  do {
+    r = ::write(waker, &one, sizeof one);
+  } while (r < 0 && errno == EINTR);
+}
+
+void close_waker(int waker) {
+  if (waker >= 0) ::close(waker);
+}
+
+namespace {
+void take_wakes(int waker) {
+  std::uint64_t count;
+  while (::read(waker, &count, sizeof count) < 0 && errno == EINTR) {
+  }
+}
+}  // namespace
+
+long read_wait(int handle, int waker, std::uint8_t* buffer, std::size_t n, int timeout_ms, bool& hung_up) {
+  hung_up = false;
+  struct pollfd p[2] = {{handle, POLLIN, 0}, {waker, POLLIN, 0}};
+  int r;
+  do {
+    r = ::poll(p, waker >= 0 ? 2 : 1, timeout_ms);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) return -1;
+  if (waker >= 0 && (p[1].revents & POLLIN)) take_wakes(waker);
+  if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) return 0;
+  const long got = read(handle, buffer, n);
+  hung_up = got == 0 && (p[0].revents & POLLHUP);
+  return got;
+}
+
+bool wait_for_wake(int waker, int timeout_ms) {
+  if (waker < 0) return false;
+  struct pollfd p {waker, POLLIN, 0};
+  int r;
+  do {
+    r = ::poll(&p, 1, timeout_ms);
+  } while (r < 0 && errno == EINTR);
+  if (r <= 0) return false;
+  take_wakes(waker);
+  return true;
 }
 
 bool write(int handle, const std::uint8_t* data, std::size_t n) {

@@ -22,6 +22,16 @@ int open_write_timeout(const std::string& path, int timeout_ms);
 long read(int handle, std::uint8_t* buffer, std::size_t n);
 // Waits up to timeout_ms for data, then reads as `read` does.
 long read_wait(int handle, std::uint8_t* buffer, std::size_t n, int timeout_ms);
+// A wake-up that another thread gives a reader waiting in read_wait (an eventfd); -1 on failure.
+int make_waker();
+// Safe from any thread; wake-ups given while nobody waits are kept until the next wait.
+void wake(int waker);
+void close_waker(int waker);
+// Waits up to timeout_ms for data on `handle` or a wake-up on `waker` (taken by the wait), then
+// reads as `read` does. `hung_up` is set when the writer is gone and nothing is left to read.
+long read_wait(int handle, int waker, std::uint8_t* buffer, std::size_t n, int timeout_ms, bool& hung_up);
+// Waits up to timeout_ms for a wake-up alone; true when one came.
+bool wait_for_wake(int waker, int timeout_ms);
 // Writes all n bytes; false on error (the reader gone: never a signal, SIGPIPE is ignored).
 bool write(int handle, const std::uint8_t* data, std::size_t n);
 void close(int handle);

@@ -77,6 +77,21 @@ std::optional<std::string> from_hex(std::string_view hex) {
   return out;
 }
 
+// toml++ 3.3 writes a key with a tab, a line break or a single quote bare, and the file then no
+// longer parses: such a key is written as this prefix and its bytes in hex.
+constexpr std::string_view kHexKeyPrefix = "__key_";
+
+std::string file_key(const std::string& key) {
+  if (key.find_first_of("\t\n'") == std::string::npos) return key;
+  return std::string(kHexKeyPrefix) + to_hex(key);
+}
+
+std::string key_of(std::string_view file_key) {
+  if (file_key.starts_with(kHexKeyPrefix))
+    if (auto key = from_hex(file_key.substr(kHexKeyPrefix.size()))) return *key;
+  return std::string(file_key);
+}
+
 std::optional<Value> from_node(const toml::node& n);
 
 std::optional<Value> from_table(const toml::table& t) {
@@ -114,7 +129,7 @@ std::optional<Value> from_table(const toml::table& t) {
   for (const auto& [k, v] : t) {
     auto val = from_node(v);
     if (!val) return std::nullopt;
-    d.emplace(std::string(k.str()), std::move(*val));
+    d.emplace(key_of(k.str()), std::move(*val));
   }
   return Value(std::move(d));
 }
@@ -154,7 +169,8 @@ void append(toml::array& a, const Value& v) {
   if (auto* n = holder.get("x")) a.push_back(std::move(*n));
 }
 
-void put(toml::table& t, const std::string& key, const Value& v) {
+void put(toml::table& t, const std::string& plain_key, const Value& v) {
+  const std::string key = file_key(plain_key);
   std::visit(
       [&](const auto& x) {
         using T = std::decay_t<decltype(x)>;
@@ -202,7 +218,7 @@ std::optional<Store> parse(std::string_view text, std::string* error) {
         if (error) *error = "bad value in section " + std::string(name.str());
         return std::nullopt;
       }
-      store.emplace(std::string(name.str()), v->as_dict());
+      store.emplace(key_of(name.str()), v->as_dict());
     }
     return store;
   } catch (const toml::parse_error& e) {

@@ -1,5 +1,6 @@
 #include "platform/sys/ui_queue.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -7,6 +8,8 @@ namespace platform {
 
 namespace {
 std::mutex g_mutex;
+std::atomic<void (*)()> g_wake_hook{nullptr};
+std::atomic<long> g_wakes{0};
 std::deque<std::function<void()>>& queue() {
   static std::deque<std::function<void()>> q;
   return q;
@@ -15,9 +18,21 @@ std::deque<std::function<void()>>& queue() {
 
 void post_to_ui(std::function<void()> fn) {
   if (!fn) return;
-  std::lock_guard lock(g_mutex);
-  queue().push_back(std::move(fn));
+  {
+    std::lock_guard lock(g_mutex);
+    queue().push_back(std::move(fn));
+  }
+  wake_ui();
 }
+
+void wake_ui() {
+  g_wakes.fetch_add(1, std::memory_order_relaxed);
+  if (auto hook = g_wake_hook.load()) hook();
+}
+
+void set_ui_wake_hook(void (*hook)()) { g_wake_hook = hook; }
+
+long ui_wake_count() { return g_wakes.load(); }
 
 int drain_ui_queue() {
   std::deque<std::function<void()>> batch;

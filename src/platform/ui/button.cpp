@@ -32,22 +32,26 @@ void Button::on_theme_changed() {
 }
 
 void Button::set_text(std::string text) {
+  mark_changed();
   if (text == text_) return;
   text_ = std::move(text);
   queue_layout();
 }
 
 void Button::set_icon(gfx::TexturePtr icon) {
+  mark_changed();
   icon_ = std::move(icon);
   queue_layout();
 }
 
 void Button::set_icon_size(Vec2 s) {
+  mark_changed();
   icon_size_ = s;
   queue_layout();
 }
 
 void Button::set_disabled(bool d) {
+  mark_changed();
   if (disabled_ == d) return;
   disabled_ = d;
   if (d) {
@@ -57,12 +61,14 @@ void Button::set_disabled(bool d) {
 }
 
 void Button::set_pressed(bool on) {
+  mark_changed();
   if (pressed_state_ == on) return;
   pressed_state_ = on;
   toggled.emit(on);
 }
 
 void Button::press() {
+  mark_changed();
   if (disabled_) return;
   std::weak_ptr<const void> life = lifetime();
   if (toggle_mode_) {

@@ -45,7 +45,10 @@ class Button : public Control {
   void set_font(const gfx::FontChain* chain) { add_theme_font_override("font", chain); }
   void set_font_size(int px) { add_theme_font_size_override("font_size", px < 1 ? 1 : px); }
   int font_size() const { return style().font_size; }
-  void set_content_align(HAlign a) { content_align_ = a; }
+  void set_content_align(HAlign a) {
+    content_align_ = a;
+    mark_changed();
+  }
 
   // The look in force.
   const ButtonStyle& style() const {
@@ -62,7 +65,10 @@ class Button : public Control {
   bool is_pressed() const { return pressed_state_; }
   // Changes the toggle state; emits toggled when it changed.
   void set_pressed(bool on);
-  void set_pressed_no_signal(bool on) { pressed_state_ = on; }
+  void set_pressed_no_signal(bool on) {
+    pressed_state_ = on;
+    mark_changed();
+  }
   // A pointer or key holds the button down right now.
   bool is_held_down() const { return held_ || key_held_; }
 

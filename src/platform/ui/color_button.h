@@ -64,8 +64,14 @@ class ColorButton : public PopupButton {
 
   Color color() const { return color_; }
   // Without a signal.
-  void set_color(Color c) { color_ = c; }
-  void set_presets(std::vector<Color> presets) { presets_ = std::move(presets); }
+  void set_color(Color c) {
+    color_ = c;
+    mark_changed();
+  }
+  void set_presets(std::vector<Color> presets) {
+    presets_ = std::move(presets);
+    mark_changed();
+  }
   const std::vector<Color>& presets() const { return presets_; }
   // Scale of the picker popup (its design size is 175 × 245).
   void set_picker_scale(float s) { picker_scale_ = s; }

@@ -31,11 +31,13 @@ void Container::fit_child(Control* c, const Rect& slot) {
 BoxContainer::BoxContainer(std::string name, bool vertical) : Container(std::move(name)), vertical_(vertical) {}
 
 void BoxContainer::set_separation(float s) {
+  mark_changed();
   separation_ = s;
   queue_layout();
 }
 
 void BoxContainer::set_alignment(Align a) {
+  mark_changed();
   align_ = a;
   queue_layout();
 }
@@ -126,6 +128,7 @@ MarginContainer::MarginContainer(std::string name, float margin) : Container(std
 }
 
 void MarginContainer::set_margins(float left, float top, float right, float bottom) {
+  mark_changed();
   margins_[0] = left;
   margins_[1] = top;
   margins_[2] = right;
@@ -134,6 +137,7 @@ void MarginContainer::set_margins(float left, float top, float right, float bott
 }
 
 void MarginContainer::set_margin(Side side, float v) {
+  mark_changed();
   margins_[static_cast<int>(side)] = v;
   queue_layout();
 }
@@ -256,6 +260,7 @@ void ScrollContainer::move_scroll(Vec2 s) {
 }
 
 void ScrollContainer::set_scroll(Vec2 s) {
+  mark_changed();
   if (anim_) {
     anim_->kill();
     anim_.reset();

@@ -273,6 +273,7 @@ void Control::set_theme_type(std::string type) {
   if (type == theme_type_) return;
   theme_type_ = std::move(type);
   theme_stale_ = true;
+  mark_changed();
   queue_layout();
 }
 
@@ -372,29 +373,34 @@ ThemeOverrides& overrides_of(std::unique_ptr<ThemeOverrides>& o) {
 void Control::add_theme_stylebox_override(std::string_view name, StyleBox box) {
   overrides_of(overrides_).boxes.insert_or_assign(std::string(name), std::move(box));
   theme_stale_ = true;
+  mark_changed();
   queue_layout();
 }
 
 void Control::add_theme_color_override(std::string_view name, Color c) {
   overrides_of(overrides_).colors.insert_or_assign(std::string(name), c);
   theme_stale_ = true;
+  mark_changed();
 }
 
 void Control::add_theme_font_size_override(std::string_view name, int px) {
   overrides_of(overrides_).font_sizes.insert_or_assign(std::string(name), px);
   theme_stale_ = true;
+  mark_changed();
   queue_layout();
 }
 
 void Control::add_theme_font_override(std::string_view name, const gfx::FontChain* font) {
   overrides_of(overrides_).fonts.insert_or_assign(std::string(name), font);
   theme_stale_ = true;
+  mark_changed();
   queue_layout();
 }
 
 void Control::add_theme_constant_override(std::string_view name, float v) {
   overrides_of(overrides_).constants.insert_or_assign(std::string(name), v);
   theme_stale_ = true;
+  mark_changed();
   queue_layout();
 }
 
@@ -402,6 +408,7 @@ void Control::remove_theme_overrides() {
   if (!overrides_) return;
   overrides_.reset();
   theme_stale_ = true;
+  mark_changed();
   queue_layout();
 }
 

@@ -43,16 +43,19 @@ TextureImage::TextureImage(std::string name, gfx::TexturePtr texture)
 }
 
 void TextureImage::set_texture(gfx::TexturePtr t) {
+  mark_changed();
   texture_ = std::move(t);
   if (!ignore_size_) queue_layout();
 }
 
 void TextureImage::set_region(const Rect& r) {
+  mark_changed();
   region_ = r;
   if (!ignore_size_) queue_layout();
 }
 
 void TextureImage::set_ignore_texture_size(bool on) {
+  mark_changed();
   ignore_size_ = on;
   queue_layout();
 }
@@ -107,6 +110,7 @@ NinePatchImage::NinePatchImage(std::string name, gfx::TexturePtr texture)
 }
 
 void NinePatchImage::set_patch_margins(const gfx::Sides& m) {
+  mark_changed();
   margins_ = m;
   queue_layout();
 }

@@ -35,12 +35,22 @@ class TextureImage : public Control {
   const gfx::TexturePtr& texture() const { return texture_; }
   // Part of the texture to draw (empty: all of it).
   void set_region(const Rect& r);
-  void set_stretch_mode(StretchMode m) { mode_ = m; }
+  void set_stretch_mode(StretchMode m) {
+    mode_ = m;
+    mark_changed();
+  }
   StretchMode stretch_mode() const { return mode_; }
   // The minimum size is the texture's size unless this is on.
   void set_ignore_texture_size(bool on);
-  void set_color(Color c) { color_ = c; }
-  void set_flip(bool horizontal, bool vertical) { flip_h_ = horizontal; flip_v_ = vertical; }
+  void set_color(Color c) {
+    color_ = c;
+    mark_changed();
+  }
+  void set_flip(bool horizontal, bool vertical) {
+    flip_h_ = horizontal;
+    flip_v_ = vertical;
+    mark_changed();
+  }
 
  protected:
   Vec2 content_minimum_size() const override;
@@ -61,14 +71,26 @@ class NinePatchImage : public Control {
  public:
   explicit NinePatchImage(std::string name = {}, gfx::TexturePtr texture = nullptr);
 
-  void set_texture(gfx::TexturePtr t) { texture_ = std::move(t); }
+  void set_texture(gfx::TexturePtr t) {
+    texture_ = std::move(t);
+    mark_changed();
+  }
   const gfx::TexturePtr& texture() const { return texture_; }
-  void set_region(const Rect& r) { region_ = r; }
+  void set_region(const Rect& r) {
+    region_ = r;
+    mark_changed();
+  }
   // Texels of the picture at each edge that keep their size.
   void set_patch_margins(const gfx::Sides& m);
   const gfx::Sides& patch_margins() const { return margins_; }
-  void set_draw_center(bool on) { draw_center_ = on; }
-  void set_color(Color c) { color_ = c; }
+  void set_draw_center(bool on) {
+    draw_center_ = on;
+    mark_changed();
+  }
+  void set_color(Color c) {
+    color_ = c;
+    mark_changed();
+  }
 
  protected:
   Vec2 content_minimum_size() const override;

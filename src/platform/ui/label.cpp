@@ -10,6 +10,7 @@ Label::Label(std::string name, std::string text) : Control(std::move(name)), tex
 }
 
 void Label::set_text(std::string text) {
+  mark_changed();
   if (text == text_) return;
   text_ = std::move(text);
   queue_layout();
@@ -39,21 +40,28 @@ void Label::on_theme_changed() {
   queue_layout();
 }
 
-void Label::set_align(HAlign a) { align_ = a; }
+void Label::set_align(HAlign a) {
+  if (align_ == a) return;
+  align_ = a;
+  mark_changed();
+}
 
 void Label::set_wrap(bool on) {
+  mark_changed();
   if (wrap_ == on) return;
   wrap_ = on;
   queue_layout();
 }
 
 void Label::set_autosize(bool on) {
+  mark_changed();
   if (autosize_ == on) return;
   autosize_ = on;
   queue_layout();
 }
 
 void Label::set_line_spacing(int px) {
+  mark_changed();
   line_spacing_ = px;
   queue_layout();
 }

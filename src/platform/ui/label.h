@@ -28,14 +28,20 @@ class Label : public Control {
   HAlign align() const { return align_; }
   void set_align(HAlign a);
   VAlign valign() const { return valign_; }
-  void set_valign(VAlign a) { valign_ = a; }
+  void set_valign(VAlign a) {
+    valign_ = a;
+    mark_changed();
+  }
   // Wrap words to the label's width (the minimum width is then the custom one only).
   bool wraps() const { return wrap_; }
   void set_wrap(bool on);
   // The minimum size follows the text (on by default); off: the text may overflow or be clipped.
   bool autosize() const { return autosize_; }
   void set_autosize(bool on);
-  void set_clip_text(bool on) { clip_text_ = on; }
+  void set_clip_text(bool on) {
+    clip_text_ = on;
+    mark_changed();
+  }
   void set_line_spacing(int px);
 
   // Size of the laid-out text.

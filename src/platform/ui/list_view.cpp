@@ -76,6 +76,7 @@ void ListView::resize_content() {
 }
 
 void ListView::set_record_count(int n) {
+  mark_changed();
   n = std::max(0, n);
   if (is_reordering()) end_drag(false);
   const bool had_focus = tree() && tree()->focus_owner() && record_of(tree()->focus_owner()) >= 0;
@@ -95,6 +96,7 @@ void ListView::refresh() {
 }
 
 void ListView::set_row_height(float h) {
+  mark_changed();
   h = std::max(1.0f, h);
   if (h == row_height_) return;
   row_height_ = h;

@@ -33,6 +33,7 @@ void Node::set_theme(ThemePtr theme) {
   if (theme == theme_) return;
   theme_ = std::move(theme);
   Theme::bump_generation();
+  mark_changed();
 }
 
 std::size_t Node::index_in_parent() const {
@@ -227,9 +228,45 @@ bool Node::input(const InputEvent& event) { return input_handler_ ? input_handle
 
 Item::Item(std::string name) : Node(std::move(name)) { item_ = this; }
 
-void Item::set_position(Vec2 p) { position_ = p; }
+void Node::mark_changed() const {
+  if (tree_) tree_->mark_changed();
+}
 
-void Item::set_scale(Vec2 s) { scale_ = s; }
+void Item::set_position(Vec2 p) {
+  if (position_ == p) return;
+  position_ = p;
+  mark_changed();
+}
+
+void Item::set_scale(Vec2 s) {
+  if (scale_ == s) return;
+  scale_ = s;
+  mark_changed();
+}
+
+void Item::set_modulate(Color c) {
+  if (modulate_ == c) return;
+  modulate_ = c;
+  mark_changed();
+}
+
+void Item::set_self_modulate(Color c) {
+  if (self_modulate_ == c) return;
+  self_modulate_ = c;
+  mark_changed();
+}
+
+void Item::set_clip_children(bool clip) {
+  if (clip_children_ == clip) return;
+  clip_children_ = clip;
+  mark_changed();
+}
+
+void Item::set_material(gfx::ShaderProgramPtr program) {
+  if (material_ == program) return;
+  material_ = std::move(program);
+  mark_changed();
+}
 
 void Item::set_z(int z) {
   if (z_ == z) return;

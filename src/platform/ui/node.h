@@ -125,6 +125,10 @@ class Node {
   // A handler for input() without subclassing; switches input on.
   void set_input_handler(std::function<bool(const InputEvent&)> handler);
 
+  // Tells the tree that what this node draws changed, so the next frame is drawn (every setter
+  // of a drawn state calls it; see SceneTree::take_changed).
+  void mark_changed() const;
+
   // Fast type checks (no dynamic_cast in the tree's walks).
   Item* as_item() { return item_; }
   const Item* as_item() const { return item_; }
@@ -208,19 +212,19 @@ class Item : public Node {
 
   // Colour multiplier passed down to the children; opacity is its alpha.
   Color modulate() const { return modulate_; }
-  void set_modulate(Color c) { modulate_ = c; }
+  void set_modulate(Color c);
   float opacity() const { return modulate_.a; }
-  void set_opacity(float a) { modulate_.a = a; }
+  void set_opacity(float a) { set_modulate(Color(modulate_.r, modulate_.g, modulate_.b, a)); }
   // Multiplies only this item's own drawing, not the children's.
   Color self_modulate() const { return self_modulate_; }
-  void set_self_modulate(Color c) { self_modulate_ = c; }
+  void set_self_modulate(Color c);
   // The product of the modulate chain up to the layer or root.
   Color effective_modulate() const;
   float effective_opacity() const { return effective_modulate().a; }
 
   // Children are clipped to this item's rectangle (controls: their size).
   bool clips_children() const { return clip_children_; }
-  void set_clip_children(bool clip) { clip_children_ = clip; }
+  void set_clip_children(bool clip);
 
   // Local → window pixels, through the chain of items up to the enclosing layer.
   Transform2D global_transform() const;
@@ -241,7 +245,7 @@ class Item : public Node {
 
   // A shader program the item's own drawing goes through (a screen effect, a tint); null: plain.
   // Children are not affected.
-  void set_material(gfx::ShaderProgramPtr program) { material_ = std::move(program); }
+  void set_material(gfx::ShaderProgramPtr program);
   const gfx::ShaderProgramPtr& material() const { return material_; }
 
  protected:
@@ -270,7 +274,11 @@ class Layer : public Node {
   int layer() const { return layer_number_; }
   void set_layer(int layer);
   Vec2 offset() const { return offset_; }
-  void set_offset(Vec2 o) { offset_ = o; }
+  void set_offset(Vec2 o) {
+    if (offset_ == o) return;
+    offset_ = o;
+    mark_changed();
+  }
 
  private:
   int layer_number_;

@@ -42,6 +42,7 @@ void SceneTree::set_viewport_size(Vec2 size) {
   if (size == viewport_) return;
   viewport_ = size;
   layout_dirty_ = true;
+  changed_ = true;
   viewport_size_changed.emit(size);
 }
 
@@ -83,6 +84,7 @@ void SceneTree::rebuild_order() {
 void SceneTree::node_entered(Node* n) {
   order_dirty_ = true;
   layout_dirty_ = true;
+  changed_ = true;
   // Its ancestors' themes may differ from where it was before.
   if (Control* c = n->as_control()) c->mark_theme_stale();
 }
@@ -90,6 +92,7 @@ void SceneTree::node_entered(Node* n) {
 void SceneTree::node_exiting(Node* n) {
   order_dirty_ = true;
   layout_dirty_ = true;
+  changed_ = true;
   if (Control* f = focus_.get(); f && is_self_or_ancestor(n, f)) {
     focus_.reset(nullptr);
     f->on_focus_changed(false);
@@ -138,13 +141,17 @@ void SceneTree::cancel_capture(std::size_t slot) {
 
 void SceneTree::node_visibility_changed(Node* n) {
   layout_dirty_ = true;
+  changed_ = true;
   if (n->is_visible_in_tree()) return;
   if (Control* f = focus_.get(); f && is_self_or_ancestor(n, f)) set_focus(nullptr);
   if (Control* h = hovered_.get(); h && is_self_or_ancestor(n, h)) set_hovered(nullptr);
   cancel_captures(n);
 }
 
-void SceneTree::queue_free(Node* n) { free_queue_.emplace_back(n->lifetime(), n); }
+void SceneTree::queue_free(Node* n) {
+  changed_ = true;
+  free_queue_.emplace_back(n->lifetime(), n);
+}
 
 void SceneTree::free_queued() {
   for (int round = 0; round < 8 && !free_queue_.empty(); ++round) {
@@ -215,6 +222,14 @@ void SceneTree::step(double dt) {
   ++frame_;
   time_ += dt;
 
+  // Deferred calls, timers that fire and running tweens change what shows (conservatively: a
+  // change they make through a setter marks it anyway).
+  if (!deferred_.empty() || !tweens_.empty()) changed_ = true;
+  // The hovered control's tooltip appears after its delay.
+  if (Control* h = hovered_.get(); h && !h->tooltip().empty()) {
+    const double delay = double(h->get_theme_constant("delay", "Tooltip"));
+    if (time_ - dt < hover_since_ + delay && time_ >= hover_since_ + delay) changed_ = true;
+  }
   // Calls queued from here on wait for the next step.
   deferred_running_.swap(deferred_);
   for (auto& d : deferred_running_)
@@ -223,7 +238,9 @@ void SceneTree::step(double dt) {
 
   for (std::size_t i = 0, n = timers_.size(); i < n && i < timers_.size(); ++i) {
     std::shared_ptr<Timer> t = timers_[i];
+    const bool was_pending = t->is_pending();
     t->advance(dt);
+    if (was_pending && !t->is_pending()) changed_ = true;  // fired (or cancelled)
   }
   std::erase_if(timers_, [](const std::shared_ptr<Timer>& t) { return !t->is_pending(); });
 
@@ -239,6 +256,7 @@ void SceneTree::step(double dt) {
   if (Theme::generation() != theme_generation_) {
     theme_generation_ = Theme::generation();
     layout_dirty_ = true;
+    changed_ = true;
   }
   update_layout();
   std::erase_if(listeners_, [](const Listener& l) { return l.owner.expired(); });
@@ -368,6 +386,7 @@ void SceneTree::set_focus(Control* c) {
     return;
   Control* old = focus_.get();
   if (old == c) return;
+  changed_ = true;
   focus_.reset(c);
   if (old) {
     old->on_focus_changed(false);
@@ -493,6 +512,7 @@ Control* SceneTree::pointer_capture(int pointer) const {
 void SceneTree::set_hovered(Control* c) {
   Control* old = hovered_.get();
   if (old == c) return;
+  changed_ = true;
   hovered_.reset(c);
   hover_since_ = time_;
   if (old) {
@@ -788,6 +808,8 @@ bool SceneTree::push_event(const InputEvent& e) {
 }
 
 bool SceneTree::route(const InputEvent& e) {
+  // Input may change anything on screen (hover, presses, the widgets' own state).
+  changed_ = true;
   if (const auto* r = input::as<input::WindowResizedEvent>(e)) set_viewport_size({float(r->width), float(r->height)});
   if (const auto* f = input::as<input::FocusEvent>(e); f && !f->gained) {
     // Losing the app's focus ends every gesture: no button stays held down.

@@ -70,6 +70,19 @@ class SceneTree {
   // Draws every visible item in draw order (layer, then z, then tree order) with its opacity and
   // clipping. The caller begins and ends the renderer's frame.
   void draw(gfx::Renderer& renderer);
+  // Whether anything that shows may have changed since the last take_changed(): nodes added,
+  // removed, moved in the draw order, shown or hidden; items moved, scaled, recoloured, restyled
+  // or resized; a widget's text, picture or state changed (Node::mark_changed); an event routed,
+  // a deferred call run, a timer fired, a tween running, a tooltip due, the theme or viewport
+  // changed. The frame driver draws only frames for which this is true (textures and shader
+  // values it watches itself). Starts true.
+  bool changed() const { return changed_; }
+  bool take_changed() {
+    const bool c = changed_;
+    changed_ = false;
+    return c;
+  }
+  void mark_changed() { changed_ = true; }
   // Lays out now when something asked for it (also done by step, push_event and draw).
   void update_layout();
   double time() const { return time_; }
@@ -205,8 +218,14 @@ class SceneTree {
 
 
   // --- For nodes (not for the app) ---
-  void mark_order_dirty() { order_dirty_ = true; }
-  void mark_layout_dirty() { layout_dirty_ = true; }
+  void mark_order_dirty() {
+    order_dirty_ = true;
+    changed_ = true;
+  }
+  void mark_layout_dirty() {
+    layout_dirty_ = true;
+    changed_ = true;
+  }
   void node_entered(Node* n);
   void node_exiting(Node* n);
   void node_visibility_changed(Node* n);
@@ -275,6 +294,7 @@ class SceneTree {
 
   std::vector<OrderEntry> order_;  // draw order: items and input nodes
   bool order_dirty_ = true;
+  bool changed_ = true;
   int iterating_ = 0;
   bool layout_dirty_ = true;
   bool laying_out_ = false;

@@ -53,6 +53,7 @@ Vec2 SelectorList::content_minimum_size() const {
 }
 
 void SelectorList::set_highlighted(int i) {
+  mark_changed();
   if (texts_.empty()) return;
   highlighted_ = std::clamp(i, 0, int(texts_.size()) - 1);
   keep_in_view();
@@ -202,12 +203,14 @@ bool SelectorPopup::input(const InputEvent& e) {
 Selector::Selector(std::string name) : PopupButton(std::move(name)) { set_content_align(HAlign::LEFT); }
 
 void Selector::add_item(std::string text, int id) {
+  mark_changed();
   items_.push_back(Item{std::move(text), id < 0 ? int(items_.size()) : id});
   if (selected_ < 0) select(0);
   queue_layout();
 }
 
 void Selector::set_item_text(int index, std::string text) {
+  mark_changed();
   if (index < 0 || index >= item_count()) return;
   items_[std::size_t(index)].text = std::move(text);
   refresh_text();
@@ -215,6 +218,7 @@ void Selector::set_item_text(int index, std::string text) {
 }
 
 void Selector::remove_item(int index) {
+  mark_changed();
   if (index < 0 || index >= item_count()) return;
   items_.erase(items_.begin() + index);
   if (selected_ >= item_count()) selected_ = item_count() - 1;
@@ -224,6 +228,7 @@ void Selector::remove_item(int index) {
 }
 
 void Selector::clear() {
+  mark_changed();
   items_.clear();
   selected_ = -1;
   refresh_text();
@@ -247,6 +252,7 @@ int Selector::index_of_id(int id) const {
 }
 
 void Selector::select(int index) {
+  mark_changed();
   selected_ = (index >= 0 && index < item_count()) ? index : -1;
   refresh_text();
 }

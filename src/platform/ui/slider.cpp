@@ -10,6 +10,7 @@ Slider::Slider(std::string name) : Control(std::move(name)) { set_focus_mode(Foc
 double Slider::ratio() const { return max_ > min_ ? (value_ - min_) / (max_ - min_) : 0.0; }
 
 void Slider::set_range(double min, double max) {
+  mark_changed();
   if (max < min) std::swap(min, max);
   min_ = min;
   max_ = max;
@@ -17,6 +18,7 @@ void Slider::set_range(double min, double max) {
 }
 
 void Slider::set_step(double step) {
+  mark_changed();
   step_ = std::max(0.0, step);
   set_value(value_);
 }
@@ -28,13 +30,17 @@ double Slider::snapped(double v) const {
 }
 
 void Slider::set_value(double v) {
+  mark_changed();
   v = snapped(v);
   if (v == value_) return;
   value_ = v;
   value_changed.emit(value_);
 }
 
-void Slider::set_value_no_signal(double v) { value_ = snapped(v); }
+void Slider::set_value_no_signal(double v) {
+  value_ = snapped(v);
+  mark_changed();
+}
 
 void Slider::nudge(int steps) {
   double s = step_ > 0 ? step_ : (max_ - min_) / 20.0;

@@ -21,6 +21,7 @@ void TextField::on_theme_changed() {
 }
 
 void TextField::set_error(bool on) {
+  mark_changed();
   if (on == error_) return;
   error_ = on;
   mark_theme_stale();
@@ -40,6 +41,7 @@ void TextField::reindex() {
 }
 
 void TextField::set_text(std::string text) {
+  mark_changed();
   text_ = std::move(text);
   reindex();
   caret_ = length();
@@ -49,18 +51,21 @@ void TextField::set_text(std::string text) {
 void TextField::set_font_size(int px) { add_theme_font_size_override("font_size", std::max(1, px)); }
 
 void TextField::set_caret(int pos) {
+  mark_changed();
   caret_ = std::clamp(pos, 0, length());
   caret_x_dirty_ = true;
   if (tree()) caret_blink_start_ = tree()->time();
 }
 
 void TextField::changed() {
+  mark_changed();
   caret_x_dirty_ = true;
   if (tree()) caret_blink_start_ = tree()->time();
   text_changed.emit(text_);
 }
 
 void TextField::insert_text(std::string_view utf8) {
+  mark_changed();
   if (!editable_ || utf8.empty()) return;
   // Single line: line breaks and other control characters are left out.
   std::string clean;
@@ -133,6 +138,16 @@ int TextField::caret_from_x(float x) {
   return best;
 }
 
+bool TextField::caret_phase() const {
+  if (!has_focus() || !editable_ || !tree()) return false;
+  return std::fmod(tree()->time() - caret_blink_start_, 1.0) < 0.6;
+}
+
+void TextField::process(double dt) {
+  Control::process(dt);
+  if (caret_phase() != caret_drawn_) mark_changed();
+}
+
 void TextField::draw(DrawContext& ctx) {
   const StyleBox& box = has_focus() ? focus_style_ : normal_style_;
   box.draw(ctx.renderer, local_rect(), ctx.modulate);
@@ -159,9 +174,9 @@ void TextField::draw(DrawContext& ctx) {
     ctx.renderer.draw_text(text_cache_, {inner.x - scroll_x_, inner.y + std::floor((inner.h - ts.y) / 2)},
                            ctx.modulate);
   }
-  if (has_focus() && editable_ && tree()) {
-    double t = tree()->time() - caret_blink_start_;
-    if (std::fmod(t, 1.0) < 0.6) {
+  caret_drawn_ = caret_phase();
+  if (caret_drawn_) {
+    {
       float h = std::min(inner.h, float(font_size_) * 1.2f);
       ctx.renderer.fill_rect({inner.x + cx - scroll_x_, inner.y + std::floor((inner.h - h) / 2), 2, h},
                              caret_color_ * ctx.modulate);

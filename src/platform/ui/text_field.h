@@ -20,7 +20,10 @@ class TextField : public Control {
   // Replaces the text without a signal; the caret goes to the end.
   void set_text(std::string text);
   const std::string& placeholder() const { return placeholder_; }
-  void set_placeholder(std::string text) { placeholder_ = std::move(text); }
+  void set_placeholder(std::string text) {
+    placeholder_ = std::move(text);
+    mark_changed();
+  }
   // Maximum length in code points (0: none).
   void set_max_length(int n) { max_length_ = n; }
   bool is_editable() const { return editable_; }
@@ -45,6 +48,8 @@ class TextField : public Control {
   Signal<const std::string&> text_submitted;
 
  protected:
+  // The caret blinks: each change of its phase is a change to draw.
+  void process(double dt) override;
   std::string_view default_theme_type() const override { return "TextField"; }
   void on_theme_changed() override;
   Vec2 content_minimum_size() const override;
@@ -74,6 +79,8 @@ class TextField : public Control {
   float caret_x_ = 0;
   bool caret_x_dirty_ = true;
   double caret_blink_start_ = 0;
+  bool caret_drawn_ = false;  // the caret's phase at the last draw
+  bool caret_phase() const;
   gfx::CachedText text_cache_;
   gfx::CachedText placeholder_cache_;
 };

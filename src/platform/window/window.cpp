@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 #include "platform/gfx/gl_renderer.h"
 #include "platform/input/gamepads.h"
@@ -18,9 +19,26 @@ namespace {
 AppWindow* g_current = nullptr;
 
 constexpr std::int64_t kCapFrameUs = 1000000 / 60;
-// Frames this much shorter than a 60 Hz frame mean the swap does not wait for vsync.
+// Without vsync swaps are paced like a bucket that gains one swap per slot and holds a quarter
+// frame more, so that a picture arriving a little early is shown at once. A slot is 1 ms short of
+// a 60 Hz frame: with slots exactly as long as the console's frames, one frame of lateness would
+// never be made up again (and a millisecond of timer rounding per frame would add up).
+constexpr std::int64_t kSlotUs = kCapFrameUs - 1000;
+constexpr std::int64_t kBurstUs = kCapFrameUs / 4;
+// Swaps this much shorter than a 60 Hz frame mean the swap does not wait for vsync.
 constexpr std::int64_t kTooFastUs = 4000;
 constexpr int kPacingSample = 30;
+
+// The wake-up other threads give the frame loop: one SDL event, coalesced until the loop has
+// seen it.
+Uint32 g_wake_event = 0;
+std::atomic<bool> g_wake_pending{false};
+void push_wake_event() {
+  if (g_wake_event == 0 || g_wake_pending.exchange(true)) return;
+  SDL_Event e{};
+  e.type = g_wake_event;
+  if (SDL_PushEvent(&e) != 1) g_wake_pending = false;
+}
 
 SDL_SystemCursor sdl_cursor(PointerShape s) {
   switch (s) {
@@ -46,15 +64,22 @@ struct AppWindow::Impl {
   std::vector<input::InputEvent> events;
   std::vector<input::InputEvent> injected;
   std::vector<input::InputEvent> injected_work;
+  RedrawQuery redraw_query;
   bool quit = false;
   bool controllers_ready = false;
   bool vsync = false;
   bool paced_by_cap = true;
   std::int64_t last_frame_us = 0;
-  std::int64_t cap_deadline_us = 0;
+  std::int64_t swap_slot_us = 0;  // without vsync: the earliest time of the next swap
   int fast_frames = 0;
   int sampled_frames = 0;
   long frames = 0;
+  long frames_drawn = 0;
+  // A frame waits to be drawn (something changed; the swap slot or the window's showing pending).
+  bool draw_pending = true;
+  // The user minimised or hid the window: nothing is drawn until it shows again.
+  bool obscured = false;
+  std::uint64_t drawn_content = ~std::uint64_t(0);
   bool pointer_visible = true;
   PointerShape pointer_shape = PointerShape::Arrow;
   std::array<SDL_Cursor*, 6> cursors{};
@@ -68,21 +93,50 @@ struct AppWindow::Impl {
     renderer->end_frame();
   }
 
-  void pace(std::int64_t frame_start_us) {
-    std::int64_t now = platform::now_us();
+  // Without a change nothing is drawn; when something changed, the frame is drawn now, unless
+  // the swap would come before its slot (no vsync) or the window is not shown.
+  bool may_draw_now(std::int64_t now) const { return !obscured && (!paced_by_cap || now >= swap_slot_us); }
+
+  void swapped(std::int64_t decided_us, std::int64_t swap_start_us) {
+    const std::int64_t now = platform::now_us();
     if (vsync && !paced_by_cap && sampled_frames < kPacingSample) {
-      // Watch the first frames: a swap that returns at once means no vsync after all.
-      if (now - frame_start_us < kTooFastUs) ++fast_frames;
+      // Watch the first swaps: a swap that returns at once means no vsync after all.
+      if (now - swap_start_us < kTooFastUs) ++fast_frames;
       if (++sampled_frames == kPacingSample && fast_frames > kPacingSample / 2) {
         paced_by_cap = true;
         platform::log("Window: swaps do not wait for vsync, capping at 60 frames per second");
       }
     }
-    if (!paced_by_cap) return;
-    if (cap_deadline_us == 0 || now - cap_deadline_us > kCapFrameUs) cap_deadline_us = now;
-    cap_deadline_us += kCapFrameUs;
-    std::int64_t wait_us = cap_deadline_us - platform::now_us();
-    if (wait_us > 1000) SDL_Delay(Uint32(wait_us / 1000));
+    swap_slot_us = std::max(swap_slot_us + kSlotUs, decided_us + kSlotUs - kBurstUs);
+  }
+
+  // Sleeps until an event or a wake-up arrives, or until `deadline_us`.
+  void wait_until(std::int64_t deadline_us) {
+    const std::int64_t wait_us = deadline_us - platform::now_us();
+    if (wait_us <= 0) return;
+    SDL_WaitEventTimeout(nullptr, int((wait_us + 999) / 1000));
+  }
+
+  void track_window_event(const SDL_Event& e) {
+    if (e.type != SDL_WINDOWEVENT) return;
+    switch (e.window.event) {
+      case SDL_WINDOWEVENT_HIDDEN:
+      case SDL_WINDOWEVENT_MINIMIZED:
+        obscured = true;
+        break;
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_MAXIMIZED:
+      case SDL_WINDOWEVENT_EXPOSED:
+        obscured = false;
+        draw_pending = true;
+        break;
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        draw_pending = true;
+        break;
+      default:
+        break;
+    }
   }
 };
 
@@ -149,6 +203,12 @@ std::unique_ptr<AppWindow> AppWindow::create(const WindowConfig& config) {
   d.translator.set_window_size(ww, wh);
   // Physical keys type through SDL text input; it stays on while the system keyboard is hidden.
   SDL_StartTextInput();
+  if (g_wake_event == 0) {
+    const Uint32 first = SDL_RegisterEvents(1);
+    if (first != Uint32(-1)) g_wake_event = first;
+  }
+  g_wake_pending = false;
+  platform::set_ui_wake_hook(&push_wake_event);
   g_current = w.get();
   platform::log("Window: " + std::to_string(ww) + "x" + std::to_string(wh) + ", " + d.renderer->gl_version() +
                 (d.vsync ? ", vsync" : ", 60 Hz cap"));
@@ -157,7 +217,10 @@ std::unique_ptr<AppWindow> AppWindow::create(const WindowConfig& config) {
 
 AppWindow::~AppWindow() {
   Impl& d = *impl_;
-  if (g_current == this) g_current = nullptr;
+  if (g_current == this) {
+    g_current = nullptr;
+    platform::set_ui_wake_hook(nullptr);
+  }
   input::Gamepads::close_all();
   d.renderer.reset();
   for (SDL_Cursor* c : d.cursors) {
@@ -173,17 +236,32 @@ AppWindow::~AppWindow() {
 void AppWindow::set_event_sink(EventSink sink) { impl_->sink = std::move(sink); }
 void AppWindow::set_frame_callback(FrameCallback cb) { impl_->frame_cb = std::move(cb); }
 void AppWindow::set_draw_callback(DrawCallback cb) { impl_->draw_cb = std::move(cb); }
+void AppWindow::set_redraw_query(RedrawQuery query) { impl_->redraw_query = std::move(query); }
 
 bool AppWindow::step_frame() {
   Impl& d = *impl_;
   if (d.quit) return false;
+  if (d.last_frame_us != 0) {
+    // Nothing to do until an event, a wake-up (a new picture, a queued call) or the next 60 Hz
+    // step; a frame waiting for its swap slot waits for that.
+    std::int64_t deadline = d.last_frame_us + kCapFrameUs;
+    if (d.draw_pending && !d.obscured && d.paced_by_cap) deadline = std::min(deadline, d.swap_slot_us);
+    d.wait_until(deadline);
+  }
   std::int64_t start = platform::now_us();
 
-  platform::drain_ui_queue();
+  const int queued_calls = platform::drain_ui_queue();
 
   d.events.clear();
   SDL_Event e;
-  while (SDL_PollEvent(&e)) d.translator.translate(e, d.events);
+  while (SDL_PollEvent(&e)) {
+    if (g_wake_event != 0 && e.type == g_wake_event) {
+      g_wake_pending = false;
+      continue;
+    }
+    d.track_window_event(e);
+    d.translator.translate(e, d.events);
+  }
   d.translator.finish(d.events);
   std::swap(d.injected, d.injected_work);
   d.injected.clear();
@@ -198,11 +276,22 @@ bool AppWindow::step_frame() {
   d.last_frame_us = start;
   if (d.frame_cb) d.frame_cb(std::max(0.0, dt));
 
-  int w = 0, h = 0;
-  d.draw_frame(w, h);
-  SDL_GL_SwapWindow(d.window);
+  // The query is asked every frame, so that it can forget what it reported.
+  const bool changed = !d.redraw_query || d.redraw_query();
+  if (changed || queued_calls > 0 || !d.events.empty() || gfx::content_generation() != d.drawn_content)
+    d.draw_pending = true;
   ++d.frames;
-  d.pace(start);
+  const std::int64_t now = platform::now_us();
+  if (d.draw_pending && d.may_draw_now(now)) {
+    int w = 0, h = 0;
+    d.draw_frame(w, h);
+    d.drawn_content = gfx::content_generation();
+    d.draw_pending = false;
+    const std::int64_t swap_start = platform::now_us();
+    SDL_GL_SwapWindow(d.window);
+    ++d.frames_drawn;
+    d.swapped(now, swap_start);
+  }
   return !d.quit;
 }
 
@@ -324,6 +413,7 @@ bool AppWindow::save_screenshot(const std::string& png_path) {
 std::string AppWindow::gl_version() const { return impl_->renderer->gl_version(); }
 
 long AppWindow::frames() const { return impl_->frames; }
+long AppWindow::frames_drawn() const { return impl_->frames_drawn; }
 bool AppWindow::vsync_active() const { return impl_->vsync && !impl_->paced_by_cap; }
 
 }  // namespace platform::window

@@ -2,13 +2,19 @@
 // The app window and its frame driver. One window per process, UI thread only.
 //
 // Each frame (step_frame):
+//   0. the loop sleeps until an SDL event, a wake-up (platform::wake_ui: a new console picture,
+//      a call queued from another thread) or the next 60 Hz step, whichever comes first;
 //   1. the UI-thread call queue is drained (platform::drain_ui_queue);
 //   2. SDL events are polled, translated to InputEvents and handed to the event sink, followed
 //      by the events injected since the last frame; a QuitEvent the sink does not consume ends
 //      the loop;
 //   3. the frame callback runs with dt, the seconds since the previous frame;
-//   4. the draw callback draws through the renderer, and the frame is shown.
-// Frames follow vsync; without vsync they are capped at 60 per second by sleeping.
+//   4. when something changed (the redraw query says so, events or queued calls came, a texture
+//      or shader value changed, the window was exposed or resized) the draw callback draws
+//      through the renderer and the frame is shown; an unchanged frame neither draws nor swaps,
+//      and a window the user minimised or hid draws nothing until it shows again.
+// Swaps follow vsync; without vsync they keep to about 60 a second (see kSlotUs). Within those
+// limits a new picture is drawn as soon as it arrives.
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +45,9 @@ class AppWindow {
   using EventSink = std::function<bool(input::InputEvent&)>;
   using FrameCallback = std::function<void(double dt)>;
   using DrawCallback = std::function<void(gfx::Renderer&)>;
+  // Asked once per frame after the frame callback: whether the scene changed since it last said
+  // so. Without one, every frame draws.
+  using RedrawQuery = std::function<bool()>;
 
   // Opens the window with a GL ES 2.0 context. Null (logged) when SDL, the window or the context
   // cannot be made.
@@ -52,6 +61,7 @@ class AppWindow {
   void set_event_sink(EventSink sink);
   void set_frame_callback(FrameCallback cb);
   void set_draw_callback(DrawCallback cb);
+  void set_redraw_query(RedrawQuery query);
 
   // One frame; false once the loop has ended (quit requested).
   bool step_frame();
@@ -100,6 +110,8 @@ class AppWindow {
 
   // Frame counter and whether frames are paced by vsync (else by the 60 Hz cap).
   long frames() const;
+  // Frames that were drawn and shown (unchanged frames are not).
+  long frames_drawn() const;
   bool vsync_active() const;
 
   struct Impl;

@@ -3,7 +3,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gl_test_support.h"
@@ -29,6 +31,7 @@ TEST_F(WindowTest, FrameRunsQueueEventsFrameAndDrawInOrder) {
   window_->set_draw_callback([&](Renderer&) { order.push_back("draw"); });
   ASSERT_TRUE(window_->step_frame());  // settles start-up events
   order.clear();
+  platform::sleep_ms(20);  // past the 60 Hz swap slot of the frame just drawn
   platform::post_to_ui([&] { order.push_back("queued"); });
   window_->inject(in::make_key("A", true, 0, U'a'));
   SDL_Event quit{};
@@ -64,6 +67,78 @@ TEST_F(WindowTest, DtFollowsTheClock) {
   EXPECT_EQ(dts[0], 0.0);
   EXPECT_NEAR(dts[1], 0.020, 1e-6);
   EXPECT_NEAR(dts[2], 0.250, 1e-6);
+}
+
+// Frames are drawn only when something changed; what counts as a change for the driver itself.
+TEST_F(WindowTest, DrawsOnlyFramesWithAChange) {
+  bool scene_changed = false;
+  window_->set_redraw_query([&] { return std::exchange(scene_changed, false); });
+  window_->set_event_sink([](in::InputEvent&) { return true; });
+  auto tex = Texture::create(2, 2);
+  auto prog = ShaderProgram::create("p", "void main(){}");
+  for (int i = 0; i < 4; ++i) window_->step_frame();  // start-up events and the first frame
+  const long settled = window_->frames_drawn();
+  for (int i = 0; i < 4; ++i) window_->step_frame();
+  EXPECT_EQ(window_->frames_drawn(), settled) << "unchanged frames neither draw nor swap";
+
+  const std::uint8_t px[16] = {255};
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"the scene says it changed", [&] { scene_changed = true; }},
+      {"a texture's pixels changed", [&] { tex->update(px, sizeof px); }},
+      {"a shader value changed", [&] { prog->set_uniform("strength", 0.25f); }},
+      {"a call was queued for the UI thread", [] { platform::post_to_ui([] {}); }},
+      {"an input event", [&] { window_->inject(in::make_key("A", true)); }},
+  };
+  for (const auto& c : cases) {
+    const long before = window_->frames_drawn();
+    c.change();
+    // Drawn at the latest once the swap slot of the previous frame has come.
+    for (int i = 0; i < 3 && window_->frames_drawn() == before; ++i) window_->step_frame();
+    EXPECT_EQ(window_->frames_drawn(), before + 1) << c.what;
+    for (int i = 0; i < 3; ++i) window_->step_frame();
+    EXPECT_EQ(window_->frames_drawn(), before + 1) << "and nothing after: " << c.what;
+  }
+  const long before = window_->frames_drawn();
+  prog->set_uniform("strength", 0.25f);
+  platform::wake_ui();
+  for (int i = 0; i < 3; ++i) window_->step_frame();
+  EXPECT_EQ(window_->frames_drawn(), before) << "the same shader value and a bare wake-up change nothing";
+}
+
+TEST_F(WindowTest, AMinimisedWindowDrawsNothingButTakesInput) {
+  window_->set_redraw_query([] { return true; });  // a scene that changes every frame
+  int keys = 0;
+  window_->set_event_sink([&](in::InputEvent& e) {
+    keys += in::is<in::KeyEvent>(e);
+    return true;
+  });
+  window_->step_frame();
+  auto window_event = [&](Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    e.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    SDL_PushEvent(&e);
+  };
+  for (Uint8 hide : {Uint8(SDL_WINDOWEVENT_MINIMIZED), Uint8(SDL_WINDOWEVENT_HIDDEN)}) {
+    window_event(hide);
+    window_->step_frame();
+    const long hidden_at = window_->frames_drawn();
+    keys = 0;
+    for (int i = 0; i < 4; ++i) {
+      window_->inject(in::make_key("A", i % 2 == 0));
+      window_->step_frame();
+    }
+    EXPECT_EQ(window_->frames_drawn(), hidden_at) << "nothing drawn while hidden (event " << int(hide) << ")";
+    EXPECT_EQ(keys, 4) << "input still arrives";
+    window_event(hide == SDL_WINDOWEVENT_MINIMIZED ? SDL_WINDOWEVENT_RESTORED : SDL_WINDOWEVENT_SHOWN);
+    for (int i = 0; i < 3; ++i) window_->step_frame();
+    EXPECT_GT(window_->frames_drawn(), hidden_at) << "drawn again once shown";
+  }
 }
 
 TEST_F(WindowTest, OrientationRequestsSwapTheSides) {
