@@ -197,8 +197,9 @@ struct LinkChaos : ::testing::Test {
   // A restart starts a new connection, which by design drops what the old console never
   // acknowledged: what was typed is first seen through to the running console.
   void launch(const std::string& data) {
-    if (launcher->pico_pid)
+    if (launcher->pico_pid) {
       ASSERT_TRUE(until([&] { return delivered(); })) << "typed records reach the running console before the restart";
+    }
     const int framed = hub->link.packets_framed();
     if (!launcher->pico_pid && launcher->restart_state == RestartState::IDLE && typed == 0)
       launcher->start(data);
