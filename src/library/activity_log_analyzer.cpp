@@ -51,6 +51,25 @@ inline unsigned byte_mask(std::uint64_t x, unsigned char c) {
   return static_cast<unsigned>(((zero_high >> 7) * 0x0102040810204080ULL) >> 56);
 }
 
+// Where the file name of a path starts: after its last "/" or "\\". File names are short, so
+// the path's end is searched a block at a time rather than a character at a time, whose loop
+// ends where no branch predictor can guess.
+size_t after_last_separator(std::string_view path) {
+  size_t end = path.size();
+#if defined(__SSE2__)
+  const __m128i slash = _mm_set1_epi8('/'), backslash = _mm_set1_epi8('\\');
+  while (end >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(path.data() + end - 16));
+    const unsigned hits =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(v, backslash))));
+    if (hits) return end - 16 + static_cast<size_t>(31 - __builtin_clz(hits)) + 1;
+    end -= 16;
+  }
+#endif
+  while (end > 0 && path[end - 1] != '/' && path[end - 1] != '\\') --end;
+  return end;
+}
+
 bool is_timestamp_line(std::string_view l) { return l.size() > 19 && l[4] == '-' && l[13] == ':'; }
 
 std::string_view base_name(std::string_view name) {
@@ -131,6 +150,22 @@ void ActivityLogScanner::feed(std::string_view data) {
   piece_has_cr_ = std::memchr(data.data(), '\r', data.size()) != nullptr;
   size_t pos = 0;
   while (pos < data.size()) {
+    // An activity line under a counted stamp is counted and its end found in one pass. A line
+    // whose 5th and 14th characters are not those of a stamp is none (a shorter line is none
+    // either, whatever follows it).
+    if (long_ == Long::NONE && cart_ && carry_.empty() && !piece_has_cr_ && pos + 13 < data.size() &&
+        !(data[pos + 4] == '-' && data[pos + 13] == ':')) {
+      begin_activity();
+      const size_t end = pos + activity(data.substr(pos));
+      if (end < data.size()) {
+        end_activity();
+        pos = end + 1;
+      } else {
+        long_ = Long::ACTIVITY;  // it goes on in the next piece
+        pos = end;
+      }
+      continue;
+    }
     const void* hit = std::memchr(data.data() + pos, '\n', data.size() - pos);
     const size_t end = hit ? static_cast<size_t>(static_cast<const char*>(hit) - data.data()) : data.size();
     const std::string_view piece = data.substr(pos, end - pos);
@@ -236,26 +271,28 @@ void ActivityLogScanner::timestamp_line(std::string_view l, bool whole) {
   // names does not matter.
   if (last_line_time_ <= since_ || !whole) return;
 
-  // Date, time and the rest: runs of spaces separate the fields.
+  // Date, time and the rest: runs of spaces separate the fields. PICO-8 writes "date time path"
+  // with single spaces, so the path starts at 20 unless the line says otherwise.
   const size_t n = l.size();
-  size_t p = 0;
-  auto skip_spaces = [&] {
-    while (p < n && l[p] == ' ') ++p;
-  };
-  auto skip_word = [&] {
-    while (p < n && l[p] != ' ') ++p;
-  };
-  skip_spaces();
-  skip_word();
-  skip_spaces();
-  skip_word();
-  skip_spaces();
+  size_t p = 20;
+  if (n <= 20 || l[0] == ' ' || l[10] != ' ' || l[19] != ' ' || l[20] == ' ') {
+    p = 0;
+    auto skip_spaces = [&] {
+      while (p < n && l[p] == ' ') ++p;
+    };
+    auto skip_word = [&] {
+      while (p < n && l[p] != ' ') ++p;
+    };
+    skip_spaces();
+    skip_word();
+    skip_spaces();
+    skip_word();
+    skip_spaces();
+  }
   if (p >= n) return;  // no path: no cart loaded
 
   const std::string_view path = trim(l.substr(p));
-  size_t start = path.size();
-  while (start > 0 && path[start - 1] != '/' && path[start - 1] != '\\') --start;
-  const std::string_view file = path.substr(start);
+  const std::string_view file = path.substr(after_last_separator(path));
   if (file.empty() || file == NO_CART_FILE || !find_cart(file)) return;
   add_saturating(cart_->launches, 1);
   add_saturating(sub_cart_->launches, 1);
@@ -305,77 +342,105 @@ void ActivityLogScanner::begin_activity() {
   units_ = 0;
 }
 
-void ActivityLogScanner::activity(std::string_view piece) {
-  if (!counting_) return;
+size_t ActivityLogScanner::activity(std::string_view piece) {
   const char* s = piece.data();
   const size_t n = piece.size();
+  if (!counting_) {
+    const void* hit = std::memchr(s, '\n', n);
+    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - s) : n;
+  }
   size_t i = 0;
   if (!seen_text_) {
     // A line of white space alone changes nothing, so leading white space only counts once the
     // line turns out to hold something else.
-    while (i < n && is_space(s[i])) {
+    while (i < n && s[i] != '\n' && is_space(s[i])) {
       pending_space_ = true;
       ++i;
     }
-    if (i == n) return;
+    if (i == n || s[i] == '\n') return i;
     seen_text_ = true;
     if (pending_space_) in_play_run_ = false;
   }
   // "p" (and "r", which PICO-8 0.2.7 writes instead) starts or continues a play run, "_"
-  // continues one, anything else ends it; every character inside a run is one unit. Without branches: activity characters come in no
-  // predictable order.
+  // continues one, anything else ends it; every character inside a run is one unit. Without
+  // branches: activity characters come in no predictable order. With m the characters that may
+  // be in a run and p the ones that start one, adding p (and the run carried in) to m carries
+  // through each stretch of m from its first p on, which marks exactly the characters inside a
+  // run. The line's end is looked for in the same pass.
   unsigned run = in_play_run_ ? 1 : 0;
   std::int64_t units = 0;
+  size_t stop = n;
+  // The characters of a block before its first line end (all of them without one).
+  auto block = [&](std::uint64_t p, std::uint64_t m, std::uint64_t nl, unsigned width) {
+    if (nl) {
+      const unsigned k = static_cast<unsigned>(__builtin_ctzll(nl));
+      const std::uint64_t keep = (std::uint64_t{1} << k) - 1;
+      p &= keep;
+      m &= keep;
+      width = k;
+    }
+    const std::uint64_t in_run = (((m + p + run) ^ m) | p) & m;
+    units += BITS_SET[in_run & 0xff] + BITS_SET[(in_run >> 8) & 0xff] + BITS_SET[(in_run >> 16) & 0xff] +
+             BITS_SET[(in_run >> 24) & 0xff];
+    if (width > 0) run = static_cast<unsigned>(in_run >> (width - 1)) & 1;
+  };
 #if defined(__SSE2__)
-  // Sixteen characters at a time, with the same carry as below on the byte masks' bits.
   {
-    const __m128i P = _mm_set1_epi8('p'), R = _mm_set1_epi8('r'), U = _mm_set1_epi8('_');
-    auto masks = [&](const char* at, std::uint64_t& p, std::uint64_t& m) {
+    const __m128i P = _mm_set1_epi8('p'), R = _mm_set1_epi8('r'), U = _mm_set1_epi8('_'), NL = _mm_set1_epi8('\n');
+    auto masks = [&](const char* at, std::uint64_t& p, std::uint64_t& m, std::uint64_t& nl) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
       p = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, P), _mm_cmpeq_epi8(v, R))));
       m = p | static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, U)));
+      nl = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, NL)));
     };
     for (; i + 32 <= n; i += 32) {
-      std::uint64_t p0, m0, p1, m1;
-      masks(s + i, p0, m0);
-      masks(s + i + 16, p1, m1);
-      const std::uint64_t p = p0 | (p1 << 16), m = m0 | (m1 << 16);
-      const std::uint64_t in_run = (((m + p + run) ^ m) | p) & m;
-      units += BITS_SET[in_run & 0xff] + BITS_SET[(in_run >> 8) & 0xff] + BITS_SET[(in_run >> 16) & 0xff] +
-               BITS_SET[in_run >> 24];
-      run = static_cast<unsigned>(in_run >> 31) & 1;
+      std::uint64_t p0, m0, nl0, p1, m1, nl1;
+      masks(s + i, p0, m0, nl0);
+      masks(s + i + 16, p1, m1, nl1);
+      const std::uint64_t nl = nl0 | (nl1 << 16);
+      block(p0 | (p1 << 16), m0 | (m1 << 16), nl, 32);
+      if (nl) {
+        stop = i + static_cast<size_t>(__builtin_ctzll(nl));
+        goto done;
+      }
     }
     for (; i + 16 <= n; i += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      const unsigned p = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, P), _mm_cmpeq_epi8(v, R))));
-      const unsigned m = p | static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, U)));
-      const unsigned in_run = (((m + p + run) ^ m) | p) & m;
-      units += BITS_SET[in_run & 0xff] + BITS_SET[in_run >> 8];
-      run = (in_run >> 15) & 1;
+      std::uint64_t p, m, nl;
+      masks(s + i, p, m, nl);
+      block(p, m, nl, 16);
+      if (nl) {
+        stop = i + static_cast<size_t>(__builtin_ctzll(nl));
+        goto done;
+      }
     }
   }
 #endif
   if constexpr (std::endian::native == std::endian::little) {
-    // Eight characters at a time: with m the bytes that may be in a run and p the ones that
-    // start one, adding p (and the run carried in) to m carries through each stretch of m from
-    // its first p on, which marks exactly the characters inside a run.
     for (; i + 8 <= n; i += 8) {
       std::uint64_t x;
       std::memcpy(&x, s + i, 8);
       const unsigned p = byte_mask(x, 'p') | byte_mask(x, 'r');
-      const unsigned m = p | byte_mask(x, '_');
-      const unsigned in_run = (((m + p + run) ^ m) | p) & m;
-      units += BITS_SET[in_run];
-      run = (in_run >> 7) & 1;
+      const unsigned nl = byte_mask(x, '\n');
+      block(p, p | byte_mask(x, '_'), nl, 8);
+      if (nl) {
+        stop = i + static_cast<size_t>(__builtin_ctz(nl));
+        goto done;
+      }
     }
   }
   for (; i < n; ++i) {
     const unsigned c = static_cast<unsigned char>(s[i]);
+    if (c == '\n') {
+      stop = i;
+      break;
+    }
     run = static_cast<unsigned>(c == 'p' || c == 'r') | (static_cast<unsigned>(c == '_') & run);
     units += run;
   }
+done:
   in_play_run_ = run != 0;
   units_ += units;
+  return stop;
 }
 
 void ActivityLogScanner::end_activity() {

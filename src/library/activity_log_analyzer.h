@@ -50,7 +50,9 @@ class ActivityLogScanner {
   void line(std::string_view l);
   void timestamp_line(std::string_view l, bool whole);
   void begin_activity();
-  void activity(std::string_view piece);
+  // Counts the characters of an activity line up to its end ("\n") or the piece's; returns where
+  // it stopped.
+  size_t activity(std::string_view piece);
   void end_activity();
   void piece_of_long_line();
   std::string_view without_cr(std::string_view s);

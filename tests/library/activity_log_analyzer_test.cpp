@@ -413,16 +413,25 @@ ActivityStats scan(const std::string& log, size_t piece, std::int64_t since, siz
 }
 
 TEST(ScannerPieces, ResultDoesNotDependOnHowTheLogIsCut) {
-  for (size_t max_line : {size_t{32}, size_t{64}, ActivityLogScanner::DEFAULT_MAX_LINE}) {
-    std::int64_t whole_last = 0;
-    const ActivityStats whole = scan(MIXED_LOG, MIXED_LOG.size(), 0, max_line, &whole_last);
-    for (size_t piece : {1, 2, 3, 7, 19, 20, 64, 333}) {
-      std::int64_t last = 0;
-      EXPECT_EQ(describe(scan(MIXED_LOG, piece, 0, max_line, &last)), describe(whole))
-          << "piece " << piece << " max_line " << max_line;
-      EXPECT_EQ(last, whole_last);
+  // With line feeds only, activity lines take the road that counts and finds the line's end in
+  // one pass; a piece holding a carriage return takes the other.
+  std::string lf_only = MIXED_LOG;
+  std::erase(lf_only, '\r');
+  for (const std::string* log : std::initializer_list<const std::string*>{&MIXED_LOG, &lf_only}) {
+    for (size_t max_line : {size_t{32}, size_t{64}, ActivityLogScanner::DEFAULT_MAX_LINE}) {
+      std::int64_t whole_last = 0;
+      const ActivityStats whole = scan(*log, log->size(), 0, max_line, &whole_last);
+      for (size_t piece : {1, 2, 3, 7, 19, 20, 64, 333}) {
+        std::int64_t last = 0;
+        EXPECT_EQ(describe(scan(*log, piece, 0, max_line, &last)), describe(whole))
+            << "piece " << piece << " max_line " << max_line << (log == &lf_only ? " LF only" : " CRLF");
+        EXPECT_EQ(last, whole_last);
+      }
     }
   }
+  // Both roads count the same.
+  EXPECT_EQ(describe(scan(lf_only, lf_only.size(), 0, ActivityLogScanner::DEFAULT_MAX_LINE)),
+            describe(scan(MIXED_LOG, MIXED_LOG.size(), 0, ActivityLogScanner::DEFAULT_MAX_LINE)));
   ActivityStats whole = scan(MIXED_LOG, MIXED_LOG.size(), 0, ActivityLogScanner::DEFAULT_MAX_LINE);
   EXPECT_EQ(describe(ActivityStats{0, whole.carts}),
             describe(expected_stats({{"jelpi", "jelpi-3.p8", 1, 30},
