@@ -200,6 +200,7 @@ void ActivityLogScanner::finish() {
     last.swap(carry_);
     line(last);
   }
+  add_counted();
 }
 
 // The line has outgrown the limit before its end: decide what it is from its start and stream
@@ -266,7 +267,6 @@ void ActivityLogScanner::timestamp_line(std::string_view l, bool whole) {
   last_line_time_ = stamp_seconds(l.substr(0, 19));
   in_play_run_ = false;
   cart_ = nullptr;
-  sub_cart_ = nullptr;
   // Already counted by an earlier analysis: nothing under it counts either, so the cart it
   // names does not matter.
   if (last_line_time_ <= since_ || !whole) return;
@@ -294,16 +294,14 @@ void ActivityLogScanner::timestamp_line(std::string_view l, bool whole) {
   const std::string_view path = trim(l.substr(p));
   const std::string_view file = path.substr(after_last_separator(path));
   if (file.empty() || file == NO_CART_FILE || !find_cart(file)) return;
-  add_saturating(cart_->launches, 1);
-  add_saturating(sub_cart_->launches, 1);
+  ++cart_->launches;
 }
 
-// Points cart_ and sub_cart_ at the entries of a logged file name, making them if needed.
+// Points cart_ at the entry of a logged file name, making it (and its statistics) if needed.
 bool ActivityLogScanner::find_cart(std::string_view file) {
   const std::uint64_t hash = Hash{}(file);
-  if (KnownSlot& k = known_slot(file, hash); k.used) {
-    cart_ = k.known.cart;
-    sub_cart_ = k.known.sub_cart;
+  if (KnownSlot& k = known_slot(file, hash); k.known) {
+    cart_ = k.known;
     return true;
   }
   const std::string_view base = base_name(file);
@@ -312,26 +310,34 @@ bool ActivityLogScanner::find_cart(std::string_view file) {
   if (cart == stats_.carts.end()) cart = stats_.carts.emplace(std::string(base), CartEntry{}).first;
   auto sub = cart->second.sub_carts.find(file);
   if (sub == cart->second.sub_carts.end()) sub = cart->second.sub_carts.emplace(std::string(file), PlayCounts{}).first;
-  cart_ = &cart->second;
-  sub_cart_ = &sub->second;
-  if ((known_count_ + 1) * 2 > known_.size()) {
-    std::vector<KnownSlot> old(known_.size() * 2);
-    old.swap(known_);
-    for (auto& o : old)
-      if (o.used) known_slot(o.name, o.hash) = std::move(o);
+  cart_ = &known_.emplace_back(Known{std::string(file), &cart->second, &sub->second});
+  if ((known_.size() + 1) * 2 > known_slots_.size()) {
+    std::vector<KnownSlot> old(known_slots_.size() * 2);
+    old.swap(known_slots_);
+    for (const KnownSlot& o : old)
+      if (o.known) known_slot(o.known->name, o.hash) = o;
   }
-  KnownSlot& slot = known_slot(file, hash);
-  slot = KnownSlot{std::string(file), hash, Known{cart_, sub_cart_}, true};
-  ++known_count_;
+  known_slot(file, hash) = KnownSlot{hash, cart_};
   return true;
 }
 
 // The slot that holds `file`, else the free slot where it would go.
 ActivityLogScanner::KnownSlot& ActivityLogScanner::known_slot(std::string_view file, std::uint64_t hash) {
-  const size_t mask = known_.size() - 1;
+  const size_t mask = known_slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    KnownSlot& k = known_[i];
-    if (!k.used || (k.hash == hash && k.name == file)) return k;
+    KnownSlot& k = known_slots_[i];
+    if (!k.known || (k.hash == hash && k.known->name == file)) return k;
+  }
+}
+
+// What was counted goes into the statistics (once: the sums start again from zero).
+void ActivityLogScanner::add_counted() {
+  for (Known& k : known_) {
+    add_saturating(k.cart->launches, k.launches);
+    add_saturating(k.sub_cart->launches, k.launches);
+    add_saturating(k.cart->seconds, k.seconds);
+    add_saturating(k.sub_cart->seconds, k.seconds);
+    k.launches = k.seconds = 0;
   }
 }
 
@@ -447,7 +453,6 @@ void ActivityLogScanner::end_activity() {
   if (counting_ && units_ > 0) {
     const std::int64_t secs = units_ * ActivityLogAnalyzer::UNIT_SECONDS;
     add_saturating(cart_->seconds, secs);
-    add_saturating(sub_cart_->seconds, secs);
   }
   counting_ = false;
   units_ = 0;

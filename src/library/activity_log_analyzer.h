@@ -2,6 +2,7 @@
 // Play statistics from PICO-8's activity log: how often each cart was launched and how long it
 // was played, kept in the app's own statistics file and updated incrementally once per start.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,7 +43,9 @@ class ActivityLogScanner {
   // piece by piece, a timestamp line that long names no cart.
   ActivityLogScanner(ActivityStats& stats, std::int64_t last_analyzed_time, size_t max_line = DEFAULT_MAX_LINE);
   void feed(std::string_view data);
-  void finish();  // the last line may lack its line feed
+  // The end of the log (its last line may lack its line feed): what was counted goes into the
+  // statistics here.
+  void finish();
   // Time of the last timestamp line read so far, 0 before the first.
   std::int64_t last_line_time() const { return last_line_time_; }
 
@@ -58,9 +61,15 @@ class ActivityLogScanner {
   std::string_view without_cr(std::string_view s);
   bool find_cart(std::string_view file);
 
+  // A file name seen in this log, with what this analysis counted for it so far: the sums go
+  // into the statistics when the log is finished, so that counting touches one small, dense
+  // table instead of tree nodes all over the heap.
   struct Known {
+    std::string name;
     CartEntry* cart;
     PlayCounts* sub_cart;
+    std::int64_t launches = 0;
+    std::int64_t seconds = 0;
   };
   struct Hash {
     using is_transparent = void;
@@ -72,8 +81,7 @@ class ActivityLogScanner {
   const std::int64_t since_;
   const size_t max_line_;
   std::int64_t last_line_time_ = 0;
-  CartEntry* cart_ = nullptr;     // the loaded cart while it is counted, else null
-  PlayCounts* sub_cart_ = nullptr;
+  Known* cart_ = nullptr;  // the loaded cart while it is counted, else null
   bool in_play_run_ = false;
   // Per activity line.
   bool counting_ = false;
@@ -85,16 +93,16 @@ class ActivityLogScanner {
   std::string scratch_;
   bool piece_has_cr_ = false;
   // File names already seen in this log, so a relaunch costs one hash lookup: open addressing
-  // in a power-of-two table kept at most half full (no division, no node to chase).
+  // in a power-of-two table of hashes kept at most half full (no division, no node to chase).
+  // Entries live in a deque, where they never move.
   struct KnownSlot {
-    std::string name;
     std::uint64_t hash = 0;
-    Known known{};
-    bool used = false;
+    Known* known = nullptr;
   };
-  std::vector<KnownSlot> known_ = std::vector<KnownSlot>(256);
-  size_t known_count_ = 0;
+  std::vector<KnownSlot> known_slots_ = std::vector<KnownSlot>(256);
+  std::deque<Known> known_;
   KnownSlot& known_slot(std::string_view file, std::uint64_t hash);
+  void add_counted();
   // The date of the last stamp and its day number: stamps of one day parse only their time.
   char last_date_[10] = {};
   std::int64_t last_days_seconds_ = -1;
