@@ -1,15 +1,20 @@
 #include "library/activity_log_analyzer.h"
 
+#include "library/activity_log_parts.h"
 #include "library/favourites_item.h"
 #include "library/metadata_cache.h"
 #include "library/storage_paths.h"
 #include "platform/media/timestamp.h"
 #include "platform/sys/files.h"
 #include "platform/sys/log.h"
+#include "platform/sys/worker_pool.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -533,11 +538,20 @@ std::string ActivityLogAnalyzer::stats_to_json_text(const ActivityStats& stats) 
 }
 
 std::optional<std::int64_t> ActivityLogAnalyzer::_analyze_log(const std::string& path, ActivityStats& stats,
-                                                             std::int64_t last_analyzed_time) {
+                                                             std::int64_t last_analyzed_time, int parts) {
   std::FILE* f = platform::fs::is_dir(path) ? nullptr : std::fopen(path.c_str(), "rb");
   if (!f) {
     platform::log("ActivityLogAnalyzer: Failed to open log file.");
     return std::nullopt;
+  }
+  const std::uint64_t size = platform::fs::file_size(path).value_or(0);
+  if (parts <= 0) parts = static_cast<int>(std::min<std::uint64_t>(3, size / log_parts::MIN_PART_BYTES));
+  if (parts > 1) {
+    const std::vector<std::uint64_t> starts = log_parts::part_starts(path, size, parts);
+    if (starts.size() > 1) {
+      std::fclose(f);
+      return analyze_in_parts(path, starts, stats, last_analyzed_time);
+    }
   }
   ActivityLogScanner scanner(stats, last_analyzed_time);
   std::vector<char> buffer(READ_CHUNK);
@@ -551,6 +565,55 @@ std::optional<std::int64_t> ActivityLogAnalyzer::_analyze_log(const std::string&
   }
   scanner.finish();
   return scanner.last_line_time();
+}
+
+// Each part on the shared pool's threads and on this one, which takes any part nobody has
+// started, so the analysis ends even when the pool is busy.
+std::optional<std::int64_t> ActivityLogAnalyzer::analyze_in_parts(const std::string& path,
+                                                                  const std::vector<std::uint64_t>& starts,
+                                                                  ActivityStats& stats, std::int64_t since) {
+  // Shared with the pool's tasks, which may start after every part was taken (they then touch
+  // nothing but the counter) or after this call returned.
+  struct Job {
+    std::string path;
+    std::vector<std::uint64_t> starts;
+    std::int64_t since = 0;
+    std::vector<ActivityStats> results;
+    std::vector<std::optional<std::int64_t>> lasts;
+    std::atomic<size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable done_cv;
+    size_t done = 0;
+    void work() {
+      for (size_t i; (i = next.fetch_add(1)) < starts.size();) {
+        // The last part reads on to the end, as a single pass would if the log grew meanwhile.
+        const std::uint64_t end = i + 1 < starts.size() ? starts[i + 1] : std::numeric_limits<std::uint64_t>::max();
+        lasts[i] = log_parts::scan_part(path, starts[i], end, results[i], since);
+        std::lock_guard lock(mutex);
+        if (++done == starts.size()) done_cv.notify_all();
+      }
+    }
+  };
+  auto job = std::make_shared<Job>();
+  job->path = path;
+  job->starts = starts;
+  job->since = since;
+  job->results.resize(starts.size());
+  job->lasts.resize(starts.size());
+  for (size_t i = 1; i < starts.size(); ++i) platform::WorkerPool::shared().submit([job] { job->work(); });
+  job->work();
+  {
+    std::unique_lock lock(job->mutex);
+    job->done_cv.wait(lock, [&] { return job->done == job->starts.size(); });
+  }
+  for (const auto& last : job->lasts) {
+    if (last) continue;
+    platform::log("ActivityLogAnalyzer: Failed to read log file.");
+    return std::nullopt;
+  }
+  for (const ActivityStats& part : job->results) log_parts::add_part(stats, part);
+  // Every part after the first begins with a stamp line: the last part's last stamp is the log's.
+  return job->lasts.back();
 }
 
 void ActivityLogAnalyzer::perform_analysis(bool force_reset) {

@@ -140,9 +140,13 @@ class ActivityLogAnalyzer {
   static ActivityStats stats_from_json_text(std::string_view text, bool* damaged = nullptr);
   static std::string stats_to_json_text(const ActivityStats& stats);
   // Reads the log at `path` in one pass; nullopt (and a log line) when it cannot be read,
-  // else the time of its last timestamp line.
+  // else the time of its last timestamp line. A large log is read in `parts` parts at once
+  // (0: one per 8 MiB, at most one more than the shared worker pool has threads).
   static std::optional<std::int64_t> _analyze_log(const std::string& path, ActivityStats& stats,
-                                                  std::int64_t last_analyzed_time);
+                                                  std::int64_t last_analyzed_time, int parts = 0);
+ private:
+  static std::optional<std::int64_t> analyze_in_parts(const std::string& path, const std::vector<std::uint64_t>& starts,
+                                                      ActivityStats& stats, std::int64_t since);
 };
 
 }  // namespace library

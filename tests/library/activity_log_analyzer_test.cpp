@@ -1,4 +1,5 @@
 #include "library/activity_log_analyzer.h"
+#include "library/activity_log_parts.h"
 #include "library/metadata_cache.h"
 #include "library_fixture.h"
 #include "platform/sys/log.h"
@@ -509,3 +510,64 @@ TEST(RealLog, Pico8_0_2_7LogWithSpacesInPaths) {
 }
 
 }  // namespace
+
+// A large log is read in parts at once, cut before stamp lines: the sums, the saved totals they
+// add to and the last stamp are those of one pass, wherever the cuts fall. The log mixes what
+// cuts must respect: CRLF lines, runs carried over blank lines, stamp-like lines that hold a
+// carriage return or are too short, stamps already counted, lines longer than a read.
+TEST(LogParts, PartsCountAsOnePass) {
+  std::mt19937 rng(11);
+  const char chars[] = "pr_x _p.";
+  std::string log;
+  for (int i = 0; i < 3000; ++i) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "2024-%02d-%02d %02d:%02d:00", 1 + i / 280, 1 + (i / 10) % 28, (i / 60) % 24, i % 60);
+    const std::string eol = i % 5 == 0 ? "\r\n" : "\n";
+    log += std::string(stamp) + " /carts/c" + std::to_string(rng() % 40) + (i % 3 ? ".p8" : "-2.p8.png") + eol;
+    // Lines that look like stamps to a careless cut: too short; a stamp's "-" and ":" only
+    // before the scanner drops its carriage return; and one that is a stamp only after it.
+    if (i % 3 == 0) log += "1234-67890123:56789\n";
+    if (i % 3 == 1) log += "1234-\r7890123:56789012345 /c/x.p8\n";
+    if (i % 3 == 2) log += "\r2024-01-31 12:00:00 /c/y.p8\n";
+    for (int l = 0, lines = int(rng() % 3); l <= lines; ++l) {
+      const int len = i % 500 == 0 ? 70000 : 1 + int(rng() % 120);
+      std::string line = i % 7 == 0 ? " " : "";
+      for (int k = 0; k < len; ++k) line += chars[rng() % (sizeof chars - 1)];
+      log += line + (l % 2 ? "\n\n" : eol);
+    }
+  }
+  const std::string path = testsupport::make_temp_dir("parts") + "/activity_log.txt";
+  testsupport::write_file(path, log);
+
+  for (std::int64_t since : {std::int64_t{0}, std::int64_t{1714000000}}) {
+    ActivityStats one = expected_stats({{"c1", "c1.p8", 5, 30}});  // saved totals to add to
+    const auto one_last = ActivityLogAnalyzer::_analyze_log(path, one, since, 1);
+    ASSERT_TRUE(one_last);
+    ASSERT_GT(one.carts.size(), 30u);
+    for (int parts : {2, 3, 5, 8, 64}) {
+      ActivityStats split = expected_stats({{"c1", "c1.p8", 5, 30}});
+      const auto last = ActivityLogAnalyzer::_analyze_log(path, split, since, parts);
+      EXPECT_EQ(last, one_last) << parts << " parts, since " << since;
+      EXPECT_EQ(describe(split), describe(one)) << parts << " parts, since " << since;
+    }
+  }
+}
+
+TEST(LogParts, CutsFallBeforeStampLinesOnly) {
+  const std::string dir = testsupport::make_temp_dir("cuts");
+  const std::string stamps = dir + "/stamps.txt", none = dir + "/none.txt";
+  std::string log;
+  for (int i = 0; i < 2000; ++i) log += "2024-01-31 18:05:09 /c/a.p8\n" + std::string(40, 'p') + "\n";
+  testsupport::write_file(stamps, log);
+  testsupport::write_file(none, std::string(200000, 'p') + "\n");
+  const auto starts = library::log_parts::part_starts(stamps, log.size(), 4);
+  ASSERT_EQ(starts.size(), 4u);
+  EXPECT_EQ(starts[0], 0u);
+  for (size_t i = 1; i < starts.size(); ++i) {
+    EXPECT_GT(starts[i], starts[i - 1]);
+    EXPECT_EQ(log[starts[i] - 1], '\n');
+    EXPECT_EQ(log.substr(starts[i], 20), "2024-01-31 18:05:09 ");
+  }
+  // A log without stamps is not cut.
+  EXPECT_EQ(library::log_parts::part_starts(none, 200001, 4), (std::vector<std::uint64_t>{0}));
+}
