@@ -658,3 +658,51 @@ TEST_F(JoystickMenu, EveryRowIsReachedAndUsedWithTheControllerAlone) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// A data directory on external storage (under /mnt/expand) forces the "stream" backend. The test
+// runs itself again where /mnt is a private, empty file system of its own (a user and mount
+// namespace), so nothing is written to the machine's /mnt.
+
+#include "platform/sys/process.h"
+
+namespace {
+
+TEST_F(MenuFixture, AForcedAudioBackendLocksItsSwitchAndCaption) {
+  namespace proc = platform::process;
+  if (!std::getenv("TINDRAL_TEST_IN_EXPAND")) {
+    if (proc::run("unshare -rm true").exit_code != 0) GTEST_SKIP() << "no user and mount namespaces here";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string inner = "mount -t tmpfs tindral-test /mnt && mkdir -p /mnt/expand && TINDRAL_TEST_IN_EXPAND=1 exec " +
+                              proc::shell_quote(self) + " --gtest_filter=MenuFixture.AForcedAudioBackendLocksItsSwitchAndCaption";
+    const proc::Result r = proc::run("unshare -rm sh -c " + proc::shell_quote(inner));
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out << r.err;
+    return;
+  }
+  // Inside: the app's data directory on external storage.
+  setenv("XDG_DATA_HOME", "/mnt/expand/data", 1);
+  PicoBootManager::reset_for_tests();
+  ASSERT_TRUE(PicoBootManager::is_audio_backend_forced());
+  PicoBootManager::set_setting("settings", "audio_backend", "sles");
+  open(1280, 720);
+  auto* backend = row<widgets::SwitchRow>("ToggleAudioBackend");
+  ASSERT_NE(backend, nullptr);
+  EXPECT_EQ(menu->audio_backend, "stream");
+  EXPECT_TRUE(backend->is_on());
+  EXPECT_TRUE(backend->is_disabled());
+  EXPECT_TRUE(backend->caption()->is_disabled());
+  EXPECT_EQ(backend->control()->tooltip(), "Audio backend locked on External Storage");
+  // Neither the caption nor a click on the switch changes it.
+  backend->caption()->pressed.emit();
+  open_menu_now();
+  const platform::Rect r = backend->control()->global_rect();
+  tree->push_event(pi::make_touch(0, {r.x + r.w / 2, r.y + r.h / 2}, true));
+  tree->push_event(pi::make_touch(0, {r.x + r.w / 2, r.y + r.h / 2}, false));
+  frames(3);
+  EXPECT_TRUE(backend->is_on());
+  EXPECT_EQ(menu->audio_backend, "stream");
+  EXPECT_TRUE(dialogs("Restart Required").empty());
+}
+
+}  // namespace
