@@ -706,3 +706,22 @@ TEST_F(MenuFixture, AForcedAudioBackendLocksItsSwitchAndCaption) {
 }
 
 }  // namespace
+
+#include "input/physkb/physkb.h"
+
+namespace {
+
+TEST_F(MenuFixture, KeyboardMappingClosesTheMenuAndOpensTheBindingEditor) {
+  open(1280, 720);
+  tree->root()->add_child(std::make_unique<input::PhysKb>());  // as the app has it
+  frames(2);
+  open_menu_now();
+  find<ui::Button>("ButtonKeyboardMapping")->pressed.emit();
+  frames(30);
+  EXPECT_FALSE(menu->is_open);
+  bool editor = false;
+  for (ui::Window* w : tree->windows()) editor |= w->name() == input::PhysKb::EDITOR_NAME && !w->is_closing();
+  EXPECT_TRUE(editor);
+}
+
+}  // namespace
