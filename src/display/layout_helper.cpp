@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "display/display_state.h"
 #include "display/theme_manager.h"
@@ -37,8 +38,10 @@ bool LayoutHelper::is_in_landscape_ui(const ui::Node* element) {
 }
 
 std::string LayoutHelper::get_layout_key_for_node(std::string_view name) {
-  if (name == "Pause") return "menu";
-  if (name == "Escape") return "escape";
+  // Node names (not keys) whose layout records go by another name.
+  static constexpr std::pair<std::string_view, std::string_view> RENAMED[] = {{"Pause", "menu"}, {"Escape", "escape"}};
+  for (const auto& [node, key] : RENAMED)
+    if (name == node) return std::string(key);
   return std::string(name);
 }
 

@@ -26,11 +26,6 @@ constexpr double GATE_REPEAT = 0.05;
 constexpr float GATE_AXIS_RELEASE = 0.2f;
 constexpr const char* LOAD_MORE_NAME = "LoadMoreBtn";
 
-// The one raw-button rule of the editors: on their fixed controls face button A or B, either of
-// the two, works as it arrives. The tree has applied the A/B swap by now, but it maps {a, b}
-// onto itself, so the test reads the same before and after it.
-bool is_face_button_a_or_b(const pin::GamepadButtonEvent& g) { return g.button == "a" || g.button == "b"; }
-
 std::string load_more_caption(int remaining) {
   return "⬇ Load More (" + std::to_string(remaining) + " remaining)";
 }
@@ -509,8 +504,12 @@ void ListEditorBase::watch_fixed_control(ui::Control* c) {
 }
 
 bool ListEditorBase::_on_explicit_gui_input(ui::Control* c, const ui::InputEvent& e) {
-  const auto* g = pin::as<pin::GamepadButtonEvent>(e);
-  if (!g || !g->pressed || !is_face_button_a_or_b(*g)) return false;
+  // On the fixed controls a controller's confirm or cancel button, either of the two, works the
+  // control as it arrives (the A/B swap maps the pair onto itself).
+  const auto a = ui_action(e);
+  if (!a || !a->pressed || a->source != ui::ActionSource::GAMEPAD_BUTTON ||
+      (a->action != ui::UIAction::ACCEPT && a->action != ui::UIAction::CANCEL))
+    return false;
   if (auto* popup_button = dynamic_cast<ui::PopupButton*>(c)) {
     if (!popup_button->is_disabled()) popup_button->open_popup();
   } else if (auto* field = dynamic_cast<ui::TextField*>(c)) {
