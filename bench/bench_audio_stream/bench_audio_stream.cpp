@@ -25,11 +25,12 @@
 #include "platform/sys/files.h"
 #include "platform/sys/ui_queue.h"
 #include "runtime/audio_streamer.h"
-#include "runtime/boot_flow.h"
 #include "runtime/pico_boot_manager.h"
 #include "runtime/run_pico_cmd.h"
 #include "runtime/video_link.h"
 #include "support/session_sound_server.h"
+
+#include "support/launcher_doubles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,26 +77,6 @@ constexpr int kKeyEveryMs = 300;
 constexpr std::int64_t kFrameUs = 1000000 / 60;
 constexpr int kLoud = 3000;  // the beep's samples are +-6000, silence is 0
 constexpr int kScancodeB = 5;
-
-struct NullView : BootView {
-  bool switched = false;
-  void show_panel(BootPanel) override {}
-  void set_zip_status(const std::string&) override {}
-  void append_progress(const std::string&) override {}
-  bool open_file_picker(const std::string&) override { return false; }
-  void switch_to_main_screen() override { switched = true; }
-};
-
-struct LinkHub : LauncherHub {
-  VideoLink link;
-  explicit LinkHub(const std::string& pkg) : link(pkg) {}
-  void hold_connection() override { link.hold_connection(); }
-  void allow_connection() override { link.allow_connection(); }
-  void block_reconnect() override { link.block_reconnect(); }
-  bool is_pipe_reset_complete() override { return link.is_pipe_reset_complete(); }
-  bool has_pico_started() override { return link.has_pico_started(); }
-  void send_key(int sc, bool p, bool r, int m) override { link.send_key(sc, p, r, m); }
-};
 
 // A second client of the stream that notes when each beep begins to arrive.
 class BeepWatch {
@@ -156,14 +137,8 @@ void BM_StreamBackendMinute(benchmark::State& state) {
 
     platform::android::DesktopBridge bridge;
     platform::android::set_bridge(&bridge);
-    NullView view;
-    BootFlow flow(view);
-    flow.start();
-    // Unpacking runs off the UI thread: frames are stepped as the app would until it is done.
-    for (const auto until = platform::now_ms() + 120000; !view.switched && platform::now_ms() < until;) {
-      flow.frame_step();
-      platform::sleep_ms(5);
-    }
+    testsupport::QuietBootView view;
+    testsupport::run_first_start(view);
     if (!view.switched) {
       state.SkipWithError("first-run setup did not finish");
       break;
@@ -185,7 +160,7 @@ void BM_StreamBackendMinute(benchmark::State& state) {
       break;
     }
 
-    LinkHub hub(PicoBootManager::PACKAGE_FOLDER());
+    testsupport::LinkHub hub(PicoBootManager::PACKAGE_FOLDER());
     hub.link.start();
     RunPicoCmd launcher(&hub, {});
     BeepWatch watch;

@@ -12,10 +12,11 @@
 #include "platform/sys/files.h"
 #include "platform/sys/process.h"
 #include "platform/sys/ui_queue.h"
-#include "runtime/boot_flow.h"
 #include "runtime/pico_boot_manager.h"
 #include "runtime/run_pico_cmd.h"
 #include "runtime/video_link.h"
+
+#include "support/launcher_doubles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,26 +30,6 @@ namespace proc = platform::process;
 namespace {
 
 constexpr int kWindowMs = 5000;
-
-struct NullView : BootView {
-  bool switched = false;
-  void show_panel(BootPanel) override {}
-  void set_zip_status(const std::string&) override {}
-  void append_progress(const std::string&) override {}
-  bool open_file_picker(const std::string&) override { return false; }
-  void switch_to_main_screen() override { switched = true; }
-};
-
-struct LinkHub : LauncherHub {
-  VideoLink link;
-  explicit LinkHub(const std::string& pkg) : link(pkg) {}
-  void hold_connection() override { link.hold_connection(); }
-  void allow_connection() override { link.allow_connection(); }
-  void block_reconnect() override { link.block_reconnect(); }
-  bool is_pipe_reset_complete() override { return link.is_pipe_reset_complete(); }
-  bool has_pico_started() override { return link.has_pico_started(); }
-  void send_key(int sc, bool p, bool r, int m) override { link.send_key(sc, p, r, m); }
-};
 
 // CPU seconds used so far by the live processes of group `pgid`. /proc counts in USER_HZ, which
 // Linux fixes at 100 for every program.
@@ -107,21 +88,15 @@ void BM_ConsoleRoad(benchmark::State& state) {
     platform::android::DesktopBridge bridge;
     platform::android::set_bridge(&bridge);
     const auto setup_start = platform::now_ms();
-    NullView view;
-    BootFlow flow(view);
-    flow.start();
-    // Unpacking runs off the UI thread: frames are stepped as the app would until it is done.
-    for (const auto until = platform::now_ms() + 120000; !view.switched && platform::now_ms() < until;) {
-      flow.frame_step();
-      platform::sleep_ms(5);
-    }
+    testsupport::QuietBootView view;
+    testsupport::run_first_start(view);
     const auto setup_ms = platform::now_ms() - setup_start;
     if (!view.switched) {
       state.SkipWithError("first-run setup did not finish");
       break;
     }
 
-    LinkHub hub(PicoBootManager::PACKAGE_FOLDER());
+    testsupport::LinkHub hub(PicoBootManager::PACKAGE_FOLDER());
     hub.link.start();
     RunPicoCmd launcher(&hub, {});
     int frames = 0, first_frame = -1, last_frame = -1;

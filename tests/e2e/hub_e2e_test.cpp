@@ -1,5 +1,6 @@
 // The hub without a window, against the real bootstrap package: the demo console runs under proot
 // with the shim, started by the real launcher through start_pico_proot.sh.
+#include "support/launcher_doubles.h"
 #include "e2e_home.h"
 #include "platform/android/desktop_bridge.h"
 #include "platform/net/tcp_client.h"
@@ -22,16 +23,6 @@ namespace pi = platform::input;
 
 namespace {
 
-struct NullView : BootView {
-  std::string progress;
-  bool switched = false;
-  void show_panel(BootPanel) override {}
-  void set_zip_status(const std::string&) override {}
-  void append_progress(const std::string& t) override { progress += t; }
-  bool open_file_picker(const std::string&) override { return false; }
-  void switch_to_main_screen() override { switched = true; }
-};
-
 struct HubE2E : ::testing::Test {
   explicit HubE2E(const std::string& zip = e2e::demo_zips()[0].path) : home(zip) {}
   e2e::Home home;
@@ -53,14 +44,8 @@ struct HubE2E : ::testing::Test {
   }
 
   void setup_and_start() {
-    NullView view;
-    BootFlow flow(view);
-    flow.start();
-    for (int i = 0; i < 10000 && !view.switched && flow.busy(); ++i) {
-      flow.frame_step();
-      platform::sleep_ms(2);
-    }
-    ASSERT_TRUE(view.switched) << view.progress;
+    testsupport::QuietBootView view;
+    ASSERT_TRUE(testsupport::run_first_start(view)) << view.progress;
     tree = std::make_unique<platform::ui::SceneTree>();
     widgets::setup_app_tree(*tree);
     tree->set_viewport_size({1280, 720});

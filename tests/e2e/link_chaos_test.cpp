@@ -8,6 +8,7 @@
 // A new connection (after a hold, and at each launch) drops by design what was queued or not
 // acknowledged before it: records typed while the link is held or no console runs must never
 // arrive, and before such a step the test lets the running console take what it was sent.
+#include "support/launcher_doubles.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/files.h"
 #include "platform/sys/log.h"
@@ -35,17 +36,6 @@ namespace proc = platform::process;
 namespace fs = platform::fs;
 
 namespace {
-
-struct LinkHub : LauncherHub {
-  VideoLink link;
-  explicit LinkHub(const std::string& pkg) : link(pkg) {}
-  void hold_connection() override { link.hold_connection(); }
-  void allow_connection() override { link.allow_connection(); }
-  void block_reconnect() override { link.block_reconnect(); }
-  bool is_pipe_reset_complete() override { return link.is_pipe_reset_complete(); }
-  bool has_pico_started() override { return link.has_pico_started(); }
-  void send_key(int sc, bool p, bool r, int m) override { link.send_key(sc, p, r, m); }
-};
 
 // The app's open descriptors, except the URL pipe's (its thread opens and closes it on its own
 // schedule, and the pokes wake it).
@@ -88,7 +78,7 @@ struct LinkChaos : ::testing::Test {
   std::string data = testsupport::make_temp_dir("xdg-data");
   std::string docs = testsupport::make_temp_dir("xdg-docs");
   std::string pkg, input_log;
-  std::unique_ptr<LinkHub> hub;
+  std::unique_ptr<testsupport::LinkHub> hub;
   std::unique_ptr<RunPicoCmd> launcher;
   int quits = 0;
   std::vector<int> console_pids;
@@ -113,7 +103,7 @@ struct LinkChaos : ::testing::Test {
             proc::shell_quote(pkg + "/args.txt") + " TINDRAL_DEMO_INPUT_LOG=" + proc::shell_quote(input_log) + " " +
             proc::shell_quote(TINDRAL_DEMO_CONSOLE) + " \"$@\"\n");
     testsupport::write_file(pkg + "/package_version", "26\n");
-    hub = std::make_unique<LinkHub>(pkg);
+    hub = std::make_unique<testsupport::LinkHub>(pkg);
     hub->link.start();
     RunPicoCmd::Hooks hooks{[](const std::string&, const std::string&, std::function<void()>) {},
                             [this] { ++quits; }, [](const std::string&) {}};

@@ -1,3 +1,4 @@
+#include "support/launcher_doubles.h"
 #include "../platform/net/loopback_http_server.h"
 #include "platform/android/test_bridge.h"
 #include "platform/sys/clock.h"
@@ -26,17 +27,6 @@ namespace fs = platform::fs;
 namespace {
 
 // The real link behind the launcher's view of the hub.
-struct LinkHub : LauncherHub {
-  VideoLink link;
-  explicit LinkHub(const std::string& pkg) : link(pkg) {}
-  void hold_connection() override { link.hold_connection(); }
-  void allow_connection() override { link.allow_connection(); }
-  void block_reconnect() override { link.block_reconnect(); }
-  bool is_pipe_reset_complete() override { return link.is_pipe_reset_complete(); }
-  bool has_pico_started() override { return link.has_pico_started(); }
-  void send_key(int sc, bool p, bool r, int m) override { link.send_key(sc, p, r, m); }
-};
-
 // A package directory whose start script records its arguments, one per line, then runs the
 // command in $TEST_CONSOLE_CMD (default: exit at once).
 void make_recording_package(const std::string& pkg, const std::string& args_file) {
@@ -200,7 +190,7 @@ TEST_F(LauncherFixture, WebAddressesAreDownloadedIntoTheCartsFolder) {
 TEST_F(LauncherFixture, RestartSequenceKeysAndTimers) {
   platform::ManualClock clock;
   platform::set_clock(&clock);
-  LinkHub hub(pkg);
+  testsupport::LinkHub hub(pkg);
   RunPicoCmd launcher(&hub, hooks);
   proc::BackgroundOptions opt;
   opt.new_session = true;
@@ -287,7 +277,7 @@ TEST_F(LauncherFixture, AConsoleThatDiesBeforeConnectingShowsTheStartFailure) {
     make_recording_package(pkg, args_file);
     fs::remove(pkg + "/" + RunPicoCmd::UNSUPPORTED_CONSOLE_FILE);
     setenv("TEST_CONSOLE_CMD", c.console, 1);
-    LinkHub hub(pkg);
+    testsupport::LinkHub hub(pkg);
     hub.link.start();
     RunPicoCmd launcher(&hub, hooks);
     launcher.start("");
@@ -307,7 +297,7 @@ TEST_F(LauncherFixture, AConsoleThatDiesBeforeConnectingShowsTheStartFailure) {
 
 TEST_F(LauncherFixture, AConsoleThatDiesAfterConnectingQuitsTheApp) {
   setenv("TEST_CONSOLE_CMD", "sleep 1", 1);
-  LinkHub hub(pkg);
+  testsupport::LinkHub hub(pkg);
   hub.link.start();
   RunPicoCmd launcher(&hub, hooks);
   launcher.start("");
@@ -546,7 +536,7 @@ TEST_F(LauncherFixture, TheEnvironmentIsEndedByItsGroupAndEveryShellIsReaped) {
     return n;
   };
   const int zombies_before = zombies();
-  LinkHub hub(pkg);
+  testsupport::LinkHub hub(pkg);
   hub.link.start();
   {
     RunPicoCmd launcher(&hub, hooks);
