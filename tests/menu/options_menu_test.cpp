@@ -25,7 +25,7 @@
 #include "runtime/pico_boot_manager.h"
 #include "runtime/video_streamer.h"
 #include "support/temp_home.h"
-#include "test_shim_end.h"
+#include "headless_hub.h"
 #include "widgets/app_theme.h"
 #include "widgets/setting_rows.h"
 #include "widgets/ui_utils.h"
@@ -39,51 +39,16 @@ using display::DisplayState;
 using menu::OptionsMenu;
 using platform::Vec2;
 
-struct MenuFixture : ::testing::Test {
-  std::string data = testsupport::make_temp_dir("xdg-data");
-  std::string docs = testsupport::make_temp_dir("xdg-docs");
-  std::unique_ptr<ui::SceneTree> tree;
-  PicoVideoStreamer* hub = nullptr;
+struct MenuFixture : testsupport::HeadlessHub {
   OptionsMenu* menu = nullptr;
   platform::Color clear_color{0, 0, 0, 0};
 
-  void SetUp() override {
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-    setenv("XDG_DOCUMENTS_DIR", docs.c_str(), 1);
-    setenv("TINDRAL_ASSETS", TINDRAL_BUILD_DIR "/assets", 1);
-    PicoBootManager::reset_for_tests();
-    DisplayState::reset_for_tests();
-    display::ThemeManager::reset_for_tests();
-  }
-  void TearDown() override {
-    tree.reset();
-    platform::WorkerPool::shared().wait_idle();
-    platform::drain_ui_queue();
-    DisplayState::reset_for_tests();
-    display::ThemeManager::reset_for_tests();
-    PicoBootManager::reset_for_tests();
-  }
   static std::string package() { return PicoBootManager::PACKAGE_FOLDER(); }
   // The main screen with the menu over it, as the app starts them.
-  void open(float w, float h) {
-    testsupport::ShimEnd::make_pipes(package());
-    tree = std::make_unique<ui::SceneTree>();
-    widgets::setup_app_tree(*tree);
-    tree->set_viewport_size({w, h});
-    PicoVideoStreamer::Options o;
-    o.package_dir = package();
-    o.start_launcher = false;
-    hub = tree->root()->add_child(std::make_unique<PicoVideoStreamer>(o));
+  void on_hub_added() override {
     OptionsMenu::Hooks hooks;
     hooks.set_clear_color = [this](platform::Color c) { clear_color = c; };
     menu = tree->push_window(std::make_unique<OptionsMenu>(hub, std::move(hooks)));
-    frames(12);
-  }
-  void frames(int n, double dt = 1.0 / 60) {
-    for (int i = 0; i < n; ++i) {
-      platform::drain_ui_queue();
-      tree->step(dt);
-    }
   }
   template <class T>
   T* find(const std::string& name) const {

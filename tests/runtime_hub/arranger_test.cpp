@@ -10,7 +10,7 @@
 #include "runtime/pico_boot_manager.h"
 #include "runtime/video_streamer.h"
 #include "support/temp_home.h"
-#include "test_shim_end.h"
+#include "headless_hub.h"
 #include "widgets/app_theme.h"
 
 namespace {
@@ -22,45 +22,14 @@ using display::DisplayState;
 using platform::Rect;
 using platform::Vec2;
 
-struct ArrangerFixture : ::testing::Test {
-  std::string data = testsupport::make_temp_dir("xdg-data");
-  std::string docs = testsupport::make_temp_dir("xdg-docs");
-  std::unique_ptr<ui::SceneTree> tree;
-  PicoVideoStreamer* hub = nullptr;
+struct ArrangerFixture : testsupport::HeadlessHub {
   display::Arranger* arranger = nullptr;
 
   void SetUp() override {
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-    setenv("XDG_DOCUMENTS_DIR", docs.c_str(), 1);
-    setenv("TINDRAL_ASSETS", TINDRAL_BUILD_DIR "/assets", 1);
-    PicoBootManager::reset_for_tests();
-    DisplayState::reset_for_tests();
+    HeadlessHub::SetUp();
     DisplayState::controls_mode = display::ControlsMode::DISABLED;  // nothing on screen but the picture
   }
-  void TearDown() override {
-    tree.reset();
-    DisplayState::reset_for_tests();
-    PicoBootManager::reset_for_tests();
-  }
-  void open(float w, float h) {
-    const std::string pkg = PicoBootManager::PACKAGE_FOLDER();
-    testsupport::ShimEnd::make_pipes(pkg);
-    tree = std::make_unique<ui::SceneTree>();
-    widgets::setup_app_tree(*tree);
-    tree->set_viewport_size({w, h});
-    PicoVideoStreamer::Options o;
-    o.package_dir = pkg;
-    o.start_launcher = false;
-    hub = tree->root()->add_child(std::make_unique<PicoVideoStreamer>(o));
-    arranger = hub->arranger();
-    frames(12);
-  }
-  void frames(int n, double dt = 1.0 / 60) {
-    for (int i = 0; i < n; ++i) {
-      platform::drain_ui_queue();
-      tree->step(dt);
-    }
-  }
+  void on_hub_added() override { arranger = hub->arranger(); }
   bool down(int finger, Vec2 at) { return tree->push_event(pi::make_touch(finger, at, true)); }
   bool up(int finger, Vec2 at) { return tree->push_event(pi::make_touch(finger, at, false)); }
   bool move(int finger, Vec2 to, Vec2 rel) { return tree->push_event(pi::make_touch_drag(finger, to, rel)); }

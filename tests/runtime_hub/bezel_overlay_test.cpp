@@ -16,7 +16,7 @@
 #include "runtime/pico_boot_manager.h"
 #include "runtime/video_streamer.h"
 #include "support/temp_home.h"
-#include "test_shim_end.h"
+#include "headless_hub.h"
 #include "widgets/app_theme.h"
 
 namespace {
@@ -37,47 +37,14 @@ void write_bezel(const std::string& path, platform::media::Rgba frame) {
   ASSERT_TRUE(platform::media::save_png(img, path));
 }
 
-struct BezelFixture : ::testing::Test {
-  std::string data = testsupport::make_temp_dir("xdg-data");
-  std::string docs = testsupport::make_temp_dir("xdg-docs");
-  std::unique_ptr<ui::SceneTree> tree;
-  PicoVideoStreamer* hub = nullptr;
+struct BezelFixture : testsupport::HeadlessHub {
   std::string pub;
 
   void SetUp() override {
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-    setenv("XDG_DOCUMENTS_DIR", docs.c_str(), 1);
-    setenv("TINDRAL_ASSETS", TINDRAL_BUILD_DIR "/assets", 1);
-    PicoBootManager::reset_for_tests();
-    DisplayState::reset_for_tests();
+    HeadlessHub::SetUp();
     DisplayState::controls_mode = display::ControlsMode::DISABLED;
     pub = PicoBootManager::PUBLIC_FOLDER();
     platform::fs::make_dirs(pub);
-  }
-  void TearDown() override {
-    tree.reset();
-    platform::WorkerPool::shared().wait_idle();
-    platform::drain_ui_queue();
-    DisplayState::reset_for_tests();
-    PicoBootManager::reset_for_tests();
-  }
-  void open(float w, float h) {
-    const std::string pkg = PicoBootManager::PACKAGE_FOLDER();
-    testsupport::ShimEnd::make_pipes(pkg);
-    tree = std::make_unique<ui::SceneTree>();
-    widgets::setup_app_tree(*tree);
-    tree->set_viewport_size({w, h});
-    PicoVideoStreamer::Options o;
-    o.package_dir = pkg;
-    o.start_launcher = false;
-    hub = tree->root()->add_child(std::make_unique<PicoVideoStreamer>(o));
-    frames(12);
-  }
-  void frames(int n, double dt = 1.0 / 60) {
-    for (int i = 0; i < n; ++i) {
-      platform::drain_ui_queue();
-      tree->step(dt);
-    }
   }
   // Past the half second, and until the worker's sharp picture has arrived.
   bool until_sharp() {
