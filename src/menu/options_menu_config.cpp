@@ -170,9 +170,11 @@ void OptionsMenu::load_config() {
   input_mode_->set_caption_text(trackpad ? "Input: Trackpad" : "Input: Mouse");
   sensitivity_->set_visible(trackpad);
 
-  // The full-keyboard switch shows the keyboard type and acts on it.
-  full_keyboard_->set_on_no_signal(!(input::KBMan::get_current_keyboard_type() == input::KBType::FULL));
-  full_keyboard_->set_on(input::KBMan::get_current_keyboard_type() == input::KBType::FULL);
+  // The full-keyboard switch shows the keyboard type and acts on it: set the other way first so
+  // that setting it emits its change.
+  const bool full = input::KBMan::get_current_keyboard_type() == input::KBType::FULL;
+  full_keyboard_->set_on_no_signal(!full);
+  full_keyboard_->set_on(full);
 }
 
 void OptionsMenu::_persist_all() {
@@ -229,22 +231,18 @@ void OptionsMenu::fill_theme_list() {
   s->add_item("Default");
   theme_errors_.clear();
   const std::string current = display::ThemeManager::get_current_theme();
-  bool current_kept = current.empty() || current == "Default";
   for (const std::string& name : display::ThemeManager::get_theme_list()) {
     const display::ThemeValidation v = display::ThemeManager::validate_theme(name);
     if (v.is_valid) {
       s->add_item(name);
-      if (name == current) current_kept = true;
       continue;
     }
     theme_errors_.push_back(v.error);
     if (name == current) {
       platform::log("OptionsMenu: Current theme '" + name + "' is invalid. Reverting to Default.");
       display::ThemeManager::set_theme("");
-      current_kept = true;
     }
   }
-  (void)current_kept;
   const std::string now = display::ThemeManager::get_current_theme();
   int index = 0;
   if (!now.empty() && now != "Default")
